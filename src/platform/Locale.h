@@ -1,0 +1,44 @@
+// The program's locale: short date format, date separator and decimal separator. On a machine
+// whose locale is C or POSIX the program uses the host's Czech conventions (d.M.yyyy, ".", ",").
+// Every date the program formats or parses (settings file, grids, messages) goes through here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/DateSerial.h"
+
+namespace solvenda {
+
+struct LocaleFormats
+{
+    std::string shortDateFormat = "d.M.yyyy"; // Windows picture: d, dd, M, MM, yy, yyyy
+    std::string dateSeparator = ".";
+    char decimalSeparator = ',';
+};
+
+// The start-up fix of a locale whose date separator is longer than one character: its first
+// character after trimming replaces the full separator in the short date format and becomes the
+// separator. A one-character or empty separator, or one of blanks only, leaves both unchanged.
+LocaleFormats FixDateFormat(LocaleFormats formats);
+
+// The formats of the machine's locale (LC_TIME / LC_NUMERIC), Czech conventions for C and POSIX.
+LocaleFormats DetectLocaleFormats();
+
+// The formats in force; set once at start-up (tests set their own).
+const LocaleFormats& ProgramLocale();
+void SetProgramLocale(LocaleFormats formats);
+
+// Short date text of a serial's day, e.g. "5.3.2025".
+std::string FormatShortDate(DateSerial date);
+// Parses a short date text in the program's format; nullopt when it is no valid date.
+std::optional<DateSerial> ParseShortDate(std::string_view text);
+
+// A plain number with the decimal separator, without thousands separators and without trailing
+// zeros ("10,09", "17,1", "3").
+std::string FormatPlainNumber(double value);
+// Parses a plain number written with "." or the decimal separator; nullopt when it is none.
+std::optional<double> ParsePlainNumber(std::string_view text);
+
+} // namespace solvenda

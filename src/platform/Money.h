@@ -1,0 +1,53 @@
+// Money as the program holds it: a signed 64-bit count of ten-thousandths, so sums are exact.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace solvenda {
+
+class Money
+{
+public:
+    constexpr Money() = default;
+    static constexpr Money FromUnits(std::int64_t tenThousandths) { return Money(tenThousandths); }
+    // Rounded to the nearest 0.0001, halves away from zero.
+    static Money FromDouble(double amount);
+
+    constexpr std::int64_t Units() const { return m_units; }
+    double ToDouble() const { return static_cast<double>(m_units) / 10000.0; }
+    constexpr bool IsZero() const { return m_units == 0; }
+
+    constexpr Money operator+(Money other) const { return Money(m_units + other.m_units); }
+    constexpr Money operator-(Money other) const { return Money(m_units - other.m_units); }
+    constexpr Money operator-() const { return Money(-m_units); }
+    constexpr Money& operator+=(Money other)
+    {
+        m_units += other.m_units;
+        return *this;
+    }
+    constexpr Money& operator-=(Money other)
+    {
+        m_units -= other.m_units;
+        return *this;
+    }
+    constexpr auto operator<=>(const Money&) const = default;
+
+    // Formats with a display mask of the "# ### ### ##0.00" family: the number of "0"/"#" after
+    // the "." gives the decimals (rounded half away from zero), blanks in the integer part group
+    // thousands with a blank, the decimal point shows as the program's decimal separator.
+    // A mask without "." shows no decimals.
+    std::string Format(std::string_view mask) const;
+
+private:
+    constexpr explicit Money(std::int64_t units)
+        : m_units(units)
+    {
+    }
+
+    std::int64_t m_units = 0;
+};
+
+} // namespace solvenda
