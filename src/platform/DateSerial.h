@@ -32,6 +32,8 @@ DateSerial EncodeDate(int year, int month, int day);
 // The fraction of a day; nullopt when a part is out of range.
 std::optional<double> TryEncodeTime(int hour, int minute, int second, int millisecond = 0);
 
+// The calendar date of the serial's whole days (truncated toward zero, so -1.5 is 29.12.1899);
+// all zeros for a serial outside the years 1 to 9999 or not a number.
 CivilDate DecodeDate(DateSerial serial);
 // The time of day, rounded to the nearest millisecond.
 TimeOfDay DecodeTime(DateSerial serial);

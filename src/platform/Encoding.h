@@ -23,4 +23,8 @@ std::string LowerCaseCz(std::string_view utf8);
 // True when the two UTF-8 texts are equal ignoring letter case by the rules above.
 bool SameTextCz(std::string_view a, std::string_view b);
 
+// The same case rules on Windows-1250 bytes, for names compared inside files and folders.
+std::string UpperCaseCp1250(std::string_view cp1250);
+bool SameTextCp1250(std::string_view a, std::string_view b);
+
 } // namespace solvenda

@@ -19,7 +19,8 @@ public:
     const std::filesystem::path& Path() const { return m_path; }
 
     // Reads never fail: a missing or unreadable file, section or key gives the default.
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::string
+    ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
     // Decimal (or 0x hexadecimal) integer; anything else gives the default.
     int ReadInteger(std::string_view section, std::string_view key, int defaultValue) const;
     // An integer value: non-zero is true. Anything else gives the default.

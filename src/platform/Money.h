@@ -44,8 +44,7 @@ public:
 private:
     constexpr explicit Money(std::int64_t units)
         : m_units(units)
-    {
-    }
+    {}
 
     std::int64_t m_units = 0;
 };
