@@ -1,0 +1,195 @@
+#include "host/SqliteHandles.h"
+
+#include <cmath>
+#include <vector>
+
+#include "host/HostError.h"
+
+namespace solvenda {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+} // namespace
+
+void ThrowSqlite(sqlite3* db, std::string_view what, const std::filesystem::path& file)
+{
+    std::string message(what);
+    message += " ";
+    message += file.string();
+    if (db != nullptr) {
+        message += ": ";
+        message += sqlite3_errmsg(db);
+    }
+    throw HostError(message);
+}
+
+SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool create)
+{
+    int flags = readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (readWrite && create) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    // Several handles on one table live in one process; each has its own connection.
+    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    SqliteDb db(raw);
+    if (rc != SQLITE_OK) {
+        ThrowSqlite(db.get(), "cannot open", file);
+    }
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return db;
+}
+
+SqliteStatement
+PrepareSqlite(sqlite3* db, std::string_view sql, const std::filesystem::path& file, bool persistent)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(db,
+                                      sql.data(),
+                                      static_cast<int>(sql.size()),
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &raw,
+                                      nullptr);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK || !statement) {
+        ThrowSqlite(db, "cannot read", file);
+    }
+    return statement;
+}
+
+void ExecSqlite(sqlite3* db, const std::string& sql, const std::filesystem::path& file)
+{
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ThrowSqlite(db, "cannot write", file);
+    }
+}
+
+std::string QuoteIdentifier(std::string_view name)
+{
+    std::string quoted = "\"";
+    for (char c : name) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void BindHostValue(sqlite3_stmt* statement, int parameter, const HostValue& value, HostFieldType type)
+{
+    if (value.IsNull()) {
+        sqlite3_bind_null(statement, parameter);
+        return;
+    }
+    switch (type) {
+    case HostFieldType::Text: {
+        const std::string text = value.AsString();
+        sqlite3_bind_text64(statement, parameter, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    case HostFieldType::Integer:
+        sqlite3_bind_int64(statement, parameter, value.AsInteger());
+        return;
+    case HostFieldType::Boolean:
+        sqlite3_bind_int64(statement, parameter, value.AsBool() ? 1 : 0);
+        return;
+    case HostFieldType::Float:
+    case HostFieldType::Date:
+    case HostFieldType::Time:
+        sqlite3_bind_double(statement, parameter, value.AsDouble());
+        return;
+    }
+}
+
+HostValue ColumnHostValue(sqlite3_stmt* statement, int column, HostFieldType type)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        if (type == HostFieldType::Boolean) {
+            return HostValue(value != 0);
+        }
+        if (type == HostFieldType::Float || type == HostFieldType::Date || type == HostFieldType::Time) {
+            return HostValue(static_cast<double>(value));
+        }
+        return HostValue(std::int64_t{value});
+    }
+    case SQLITE_FLOAT: {
+        const double value = sqlite3_column_double(statement, column);
+        if (type == HostFieldType::Boolean) {
+            return HostValue(value != 0.0);
+        }
+        return HostValue(value);
+    }
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        const int size = sqlite3_column_bytes(statement, column);
+        return HostValue(std::string(text != nullptr ? text : "", static_cast<size_t>(size)));
+    }
+    }
+}
+
+HostValue EmptyFieldValue(HostFieldType type)
+{
+    switch (type) {
+    case HostFieldType::Text:
+        return HostValue(std::string());
+    case HostFieldType::Integer:
+        return HostValue(std::int64_t{0});
+    case HostFieldType::Boolean:
+        return HostValue(false);
+    case HostFieldType::Float:
+    case HostFieldType::Date:
+    case HostFieldType::Time:
+        return HostValue(0.0);
+    }
+    return {};
+}
+
+std::string_view DeclaredSqlType(HostFieldType type)
+{
+    switch (type) {
+    case HostFieldType::Text:
+        return "TEXT";
+    case HostFieldType::Integer:
+    case HostFieldType::Boolean:
+        return "INTEGER";
+    case HostFieldType::Float:
+    case HostFieldType::Date:
+    case HostFieldType::Time:
+        return "REAL";
+    }
+    return "TEXT";
+}
+
+std::vector<std::string> SplitIndexExpression(std::string_view expression)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start <= expression.size()) {
+        size_t end = expression.find('+', start);
+        if (end == std::string_view::npos) {
+            end = expression.size();
+        }
+        std::string_view part = expression.substr(start, end - start);
+        while (!part.empty() && part.front() == ' ') {
+            part.remove_prefix(1);
+        }
+        while (!part.empty() && part.back() == ' ') {
+            part.remove_suffix(1);
+        }
+        fields.emplace_back(part);
+        start = end + 1;
+    }
+    return fields;
+}
+
+} // namespace solvenda
