@@ -257,42 +257,22 @@ inline constexpr DocumentTableDef kVFakturyDef{
     .indexCislo = "Cislo",
 };
 
-inline constexpr DocumentTableDef kPFakturyDef{
-    .table = "PFAKTURY",
-    .moduleCode = "FP",
-    .receivable = false,
-    .cislo = "Cislo",
-    .doklad = "Doklad",
-    .varSymbol = "VarSymbol",
-    .popis = "Popis",
-    .druh = "Druh",
-    .firmKey = "Dodavatel",
-    .ico = "D_ICO",
-    .partnerName = "D_NazevOb",
-    .partnerStreet = "D_UliceOb",
-    .partnerPostcode = "D_PscOb",
-    .partnerCity = "D_MestoOb",
-    .issued = "Vystaveno",
-    .due = "Splatno",
-    .paid = "Uhrazeno",
-    .remaining = "Proplatit",
-    .total = "KUhradeSDP",
-    .currency = "Mena",
-    .foreignRemaining = "ValutyProp",
-    .foreignTotal = "ValutyKUhr",
-    .creditNote = "Dobropis",
-    .deleted = "FlagDel",
-    .cancelled = "Storno",
-    .activity = "Cinnost",
-    .costCentre = "Stredisko",
-    .order = "Zakazka",
-    .reminder1 = "DateUpom1",
-    .reminder2 = "DateUpom2",
-    .reminderLast = "DateUpomL",
-    .indexFirmKey = "Dodavatel",
-    .indexIco = "D_ICO",
-    .indexCislo = "Cislo",
-};
+// Received invoices differ from issued ones only in the partner's fields.
+inline constexpr DocumentTableDef kPFakturyDef = [] {
+    DocumentTableDef def = kVFakturyDef;
+    def.table = "PFAKTURY";
+    def.moduleCode = "FP";
+    def.receivable = false;
+    def.firmKey = "Dodavatel";
+    def.ico = "D_ICO";
+    def.partnerName = "D_NazevOb";
+    def.partnerStreet = "D_UliceOb";
+    def.partnerPostcode = "D_PscOb";
+    def.partnerCity = "D_MestoOb";
+    def.indexFirmKey = "Dodavatel";
+    def.indexIco = "D_ICO";
+    return def;
+}();
 
 inline constexpr DocumentTableDef kKnihPohlDef{
     .table = "KNIHPOHL",
@@ -331,42 +311,15 @@ inline constexpr DocumentTableDef kKnihPohlDef{
     .indexCislo = "Cislo",
 };
 
-inline constexpr DocumentTableDef kKnihZavDef{
-    .table = "KNIHZAV",
-    .moduleCode = "KZ",
-    .receivable = false,
-    .cislo = "Cislo",
-    .doklad = "Doklad",
-    .varSymbol = "VarSym",
-    .popis = "Popis",
-    .druh = "",
-    .firmKey = "AdCislo",
-    .ico = "AdICO",
-    .partnerName = "AdNazev",
-    .partnerStreet = "AdUlice",
-    .partnerPostcode = "AdPSC",
-    .partnerCity = "AdMesto",
-    .issued = "DatVyst",
-    .due = "DatSpl",
-    .paid = "UhDatum",
-    .remaining = "UhZbyva",
-    .total = "Celkem",
-    .currency = "Mena",
-    .foreignRemaining = "ValutyProp",
-    .foreignTotal = "ValutyKUhr",
-    .creditNote = "Dbrpis",
-    .deleted = "Del",
-    .cancelled = "Storno",
-    .activity = "Cinnost",
-    .costCentre = "Stred",
-    .order = "Zakazka",
-    .reminder1 = "DatUpom1",
-    .reminder2 = "DatUpom2",
-    .reminderLast = "DatUpomL",
-    .indexFirmKey = "AdCislo+DatSpl",
-    .indexIco = "AdICO+PrDokl",
-    .indexCislo = "Cislo",
-};
+// Other liabilities share the layout of other receivables; the IČO index adds PrDokl.
+inline constexpr DocumentTableDef kKnihZavDef = [] {
+    DocumentTableDef def = kKnihPohlDef;
+    def.table = "KNIHZAV";
+    def.moduleCode = "KZ";
+    def.receivable = false;
+    def.indexIco = "AdICO+PrDokl";
+    return def;
+}();
 
 // The four document tables in the order the readers walk them.
 inline constexpr std::array<const DocumentTableDef*, 4> kDocumentTables = {
