@@ -290,17 +290,21 @@ void IniFile::EraseSection(std::string_view section)
     // Every occurrence goes, so no later duplicate of the section takes its place.
     std::string out;
     out.reserve(loaded.bytes.size());
+    bool erased = false;
     std::size_t i = 0;
     while (i < doc.lines.size()) {
         const IniLine& line = doc.lines[i];
         if (line.kind == IniLineKind::Section && SameIniName(line.name, sectionCp)) {
             i = BodyEnd(doc, i + 1);
+            erased = true;
             continue;
         }
         out.append(loaded.bytes, line.begin, line.next - line.begin);
         ++i;
     }
-    Store(loaded, out);
+    if (erased) {
+        Store(loaded, out);
+    }
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const
