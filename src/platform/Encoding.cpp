@@ -167,23 +167,31 @@ constexpr std::array<unsigned char, 256> MakeCaseTable(bool upper)
 constexpr std::array<unsigned char, 256> kUpper = MakeCaseTable(true);
 constexpr std::array<unsigned char, 256> kLower = MakeCaseTable(false);
 
-std::string MapCaseUtf8(std::string_view utf8, const std::array<unsigned char, 256>& table)
+// Calls visit(bytes, byte) for each UTF-8 sequence of the text: its bytes and its Windows-1250
+// byte, or -1 when the sequence is malformed or the code page lacks its character.
+template <typename Visit> void ForEachCharacter(std::string_view utf8, Visit visit)
 {
-    std::string out;
-    out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
         char32_t cp = 0;
         bool valid = false;
         const std::size_t taken = DecodeUtf8(utf8, pos, cp, valid);
-        const int byte = valid ? ByteOfCodePoint(cp) : -1;
+        visit(utf8.substr(pos, taken), valid ? ByteOfCodePoint(cp) : -1);
+        pos += taken;
+    }
+}
+
+std::string MapCaseUtf8(std::string_view utf8, const std::array<unsigned char, 256>& table)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    ForEachCharacter(utf8, [&](std::string_view bytes, int byte) {
         if (byte < 0) {
-            out.append(utf8.substr(pos, taken));
+            out.append(bytes);
         } else {
             AppendUtf8(out, CodePointOfByte(table[static_cast<unsigned char>(byte)]));
         }
-        pos += taken;
-    }
+    });
     return out;
 }
 
@@ -203,14 +211,8 @@ std::string Utf8ToCp1250(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    std::size_t pos = 0;
-    while (pos < utf8.size()) {
-        char32_t cp = 0;
-        bool valid = false;
-        pos += DecodeUtf8(utf8, pos, cp, valid);
-        const int byte = valid ? ByteOfCodePoint(cp) : -1;
-        out += byte < 0 ? '?' : static_cast<char>(byte);
-    }
+    ForEachCharacter(utf8,
+                     [&](std::string_view, int byte) { out += byte < 0 ? '?' : static_cast<char>(byte); });
     return out;
 }
 

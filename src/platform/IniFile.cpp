@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <optional>
+#include <set>
 
 #include <climits>
 
@@ -94,6 +95,22 @@ FindValue(const std::filesystem::path& path, std::string_view section, std::stri
         return std::nullopt;
     }
     return loaded.doc.lines[line].value;
+}
+
+// The names of the lines of one kind in [first, last), each name once (its first spelling), in
+// UTF-8. The unnamed section of the keys before the first header is no section of its own.
+std::vector<std::string>
+FirstOccurrences(const IniDocument& doc, std::size_t first, std::size_t last, IniLineKind kind)
+{
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (std::size_t i = first; i < last; ++i) {
+        const IniLine& line = doc.lines[i];
+        if (line.kind == kind && !line.name.empty() && seen.insert(UpperCaseCp1250(line.name)).second) {
+            names.push_back(Cp1250ToUtf8(line.name));
+        }
+    }
+    return names;
 }
 
 bool HasLineBreak(const IniLine& line)
@@ -309,49 +326,18 @@ void IniFile::EraseSection(std::string_view section)
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const
 {
-    std::vector<std::string> names;
     const Loaded loaded = Load(m_path);
     const auto range = FindSection(loaded.doc, Utf8ToCp1250(section));
     if (!range) {
-        return names;
+        return {};
     }
-    std::vector<std::string_view> seen;
-    for (std::size_t i = range->first; i < range->last; ++i) {
-        const IniLine& line = loaded.doc.lines[i];
-        if (line.kind != IniLineKind::Key) {
-            continue;
-        }
-        bool duplicate = false;
-        for (const auto name : seen) {
-            duplicate = duplicate || SameIniName(name, line.name);
-        }
-        if (!duplicate) {
-            seen.push_back(line.name);
-            names.push_back(Cp1250ToUtf8(line.name));
-        }
-    }
-    return names;
+    return FirstOccurrences(loaded.doc, range->first, range->last, IniLineKind::Key);
 }
 
 std::vector<std::string> IniFile::ReadSections() const
 {
-    std::vector<std::string> names;
     const Loaded loaded = Load(m_path);
-    std::vector<std::string_view> seen;
-    for (const IniLine& line : loaded.doc.lines) {
-        if (line.kind != IniLineKind::Section || line.name.empty()) {
-            continue;
-        }
-        bool duplicate = false;
-        for (const auto name : seen) {
-            duplicate = duplicate || SameIniName(name, line.name);
-        }
-        if (!duplicate) {
-            seen.push_back(line.name);
-            names.push_back(Cp1250ToUtf8(line.name));
-        }
-    }
-    return names;
+    return FirstOccurrences(loaded.doc, 0, loaded.doc.lines.size(), IniLineKind::Section);
 }
 
 bool IniFile::SectionExists(std::string_view section) const

@@ -241,34 +241,42 @@ LocaleFormats FixDateFormat(LocaleFormats formats)
     return formats;
 }
 
-LocaleFormats DetectLocaleFormats()
+LocaleFormats LocaleFormatsFrom(std::string_view strftimeDateFormat, std::string_view radix)
 {
     LocaleFormats formats;
+    const std::string picture = PictureFromStrftime(strftimeDateFormat);
+    const std::string separator = SeparatorOf(picture);
+    if (!picture.empty() && !separator.empty()) {
+        formats.shortDateFormat = picture;
+        formats.dateSeparator = separator;
+    }
+    if (radix.size() == 1) {
+        formats.decimalSeparator = radix.front();
+    }
+    return formats;
+}
+
+LocaleFormats DetectLocaleFormats()
+{
+    std::string dateFormat;
+    std::string radix;
     const std::string timeName = EnvironmentLocale("LC_TIME");
     if (!IsPlainCLocale(timeName)) {
         if (locale_t loc = newlocale(LC_TIME_MASK, timeName.c_str(), static_cast<locale_t>(nullptr))) {
-            const char* dateFormat = nl_langinfo_l(D_FMT, loc);
-            const std::string picture = PictureFromStrftime(dateFormat != nullptr ? dateFormat : "");
-            const std::string separator = SeparatorOf(picture);
-            if (!picture.empty() && !separator.empty()) {
-                formats.shortDateFormat = picture;
-                formats.dateSeparator = separator;
-            }
+            const char* text = nl_langinfo_l(D_FMT, loc);
+            dateFormat = text != nullptr ? text : "";
             freelocale(loc);
         }
     }
     const std::string numericName = EnvironmentLocale("LC_NUMERIC");
     if (!IsPlainCLocale(numericName)) {
         if (locale_t loc = newlocale(LC_NUMERIC_MASK, numericName.c_str(), static_cast<locale_t>(nullptr))) {
-            const char* radix = nl_langinfo_l(RADIXCHAR, loc);
-            // A multi-byte separator (none is known) cannot be held in one char: keep the default.
-            if (radix != nullptr && radix[0] != '\0' && radix[1] == '\0') {
-                formats.decimalSeparator = radix[0];
-            }
+            const char* text = nl_langinfo_l(RADIXCHAR, loc);
+            radix = text != nullptr ? text : "";
             freelocale(loc);
         }
     }
-    return formats;
+    return LocaleFormatsFrom(dateFormat, radix);
 }
 
 const LocaleFormats& ProgramLocale()

@@ -25,6 +25,10 @@ LocaleFormats FixDateFormat(LocaleFormats formats);
 
 // The formats of the machine's locale (LC_TIME / LC_NUMERIC), Czech conventions for C and POSIX.
 LocaleFormats DetectLocaleFormats();
+// The formats a locale's strftime date format (D_FMT, e.g. "%d.%m.%Y") and radix character give.
+// A date format with names of months or weekdays, or without a separator between its first two
+// fields, keeps the Czech date conventions; an empty or multi-byte radix keeps ",".
+LocaleFormats LocaleFormatsFrom(std::string_view strftimeDateFormat, std::string_view radix);
 
 // The formats in force; set once at start-up (tests set their own).
 const LocaleFormats& ProgramLocale();

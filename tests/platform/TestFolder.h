@@ -1,10 +1,12 @@
 // A fresh temporary folder per test, removed with everything in it afterwards.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,13 @@ class TestFolder
 public:
     TestFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "solvenda-test-XXXXXX").string();
+        // Memory-backed when the machine has it: every atomic write flushes to disk, and the suite
+        // should not wait for the disk.
+        std::error_code ec;
+        const auto base = std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                              ? std::filesystem::path("/dev/shm")
+                              : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "solvenda-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "mkdtemp failed";
         }

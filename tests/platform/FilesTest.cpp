@@ -1,0 +1,142 @@
+#include "platform/Files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestFolder.h"
+#include "platform/PlatformError.h"
+
+namespace solvenda {
+namespace {
+
+mode_t ModeOf(const std::filesystem::path& path)
+{
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+TEST(FilesTest, ReadWholeFile)
+{
+    TestFolder folder;
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    folder.Write("f.bin", bytes);
+    EXPECT_EQ(ReadWholeFile(folder / "f.bin"), bytes);
+    folder.Write("empty", "");
+    EXPECT_EQ(ReadWholeFile(folder / "empty"), "");
+    EXPECT_EQ(ReadWholeFile(folder / "missing"), std::nullopt);
+    EXPECT_EQ(ReadWholeFile(folder.Path()), std::nullopt); // a folder is no file
+}
+
+TEST(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile)
+{
+    TestFolder folder;
+    const auto path = folder / "settings.ini";
+    WriteFileAtomic(path, "old");
+    ::chmod(path.c_str(), 0640);
+    const std::string large(300000, 'x');
+    WriteFileAtomic(path, large);
+    EXPECT_EQ(ReadWholeFile(path), large);
+    EXPECT_EQ(ModeOf(path), 0640u); // a replaced file keeps its permissions
+    WriteFileAtomic(path, "");
+    EXPECT_EQ(ReadWholeFile(path), "");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.ini"});
+}
+
+TEST(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    TestFolder folder;
+    // The target is a folder: the rename fails after the temporary file has been written.
+    std::filesystem::create_directories(folder / "target" / "inside");
+    EXPECT_THROW(WriteFileAtomic(folder / "target", "new"), PlatformError);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target"});
+
+    EXPECT_THROW(WriteFileAtomic(folder / "missing" / "f", "new"), PlatformError);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target"});
+
+    if (::geteuid() != 0) { // root writes into read-only folders anyway
+        folder.Write("ro/f", "old");
+        ::chmod((folder / "ro").c_str(), 0500);
+        EXPECT_THROW(WriteFileAtomic(folder / "ro" / "f", "new"), PlatformError);
+        ::chmod((folder / "ro").c_str(), 0700);
+        EXPECT_EQ(folder.Read("ro/f"), "old");
+        EXPECT_EQ(folder.Names("ro"), std::vector<std::string>{"f"});
+    }
+}
+
+TEST(FilesTest, SystemTempFolder)
+{
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    const std::pair<const char*, const char*> cases[] = {
+        {"/var/tmp/", "/var/tmp"}, {"/var/tmp//", "/var/tmp"}, {"/x", "/x"}, {"", "/tmp"}, {nullptr, "/tmp"}};
+    for (const auto& [tmpdir, expected] : cases) {
+        SCOPED_TRACE(tmpdir != nullptr ? tmpdir : "(unset)");
+        if (tmpdir != nullptr) {
+            ::setenv("TMPDIR", tmpdir, 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        EXPECT_EQ(SystemTempFolder(), expected);
+    }
+    if (saved != nullptr) {
+        ::setenv("TMPDIR", savedValue.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+}
+
+TEST(FilesTest, CreateFolders)
+{
+    TestFolder folder;
+    EXPECT_TRUE(CreateFolders(folder / "QRP" / "Solvaz" / "Setting"));
+    EXPECT_TRUE(CreateFolders(folder / "QRP" / "Solvaz" / "Setting/")); // exists already
+    folder.Write("file", "");
+    EXPECT_FALSE(CreateFolders(folder / "file" / "sub"));
+    EXPECT_FALSE(CreateFolders(folder / "file"));
+}
+
+TEST(FilesTest, PrivateFolderIsCreatedForTheUserAlone)
+{
+    TestFolder folder;
+    const auto path = folder / "parent" / "Solvaz";
+    CreatePrivateFolder(path);
+    EXPECT_EQ(ModeOf(path), 0700u);
+    CreatePrivateFolder(path.string() + "/"); // an existing private folder is accepted
+    EXPECT_EQ(ModeOf(path), 0700u);
+}
+
+TEST(FilesTest, PrivateFolderRefusesUnsafeEntries)
+{
+    TestFolder folder;
+    std::filesystem::create_directory(folder / "open");
+    ::chmod((folder / "open").c_str(), 0755);
+    std::filesystem::create_directory(folder / "elsewhere");
+    ::chmod((folder / "elsewhere").c_str(), 0700);
+    std::filesystem::create_directory_symlink(folder / "elsewhere", folder / "link");
+    folder.Write("file", "");
+    for (const char* name : {"open", "link", "file"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(CreatePrivateFolder(folder / name), PlatformError);
+    }
+    EXPECT_EQ(ModeOf(folder / "open"), 0755u); // refused, not changed
+
+    if (::geteuid() == 0) { // only root can hand a folder to another user
+        std::filesystem::create_directory(folder / "foreign");
+        ::chmod((folder / "foreign").c_str(), 0700);
+        ASSERT_EQ(::chown((folder / "foreign").c_str(), 65534, 65534), 0);
+        try {
+            CreatePrivateFolder(folder / "foreign");
+            ADD_FAILURE() << "a folder of another user was accepted";
+        } catch (const PlatformError& error) {
+            EXPECT_NE(std::string(error.what()).find("jinému uživateli"), std::string::npos) << error.what();
+        }
+    }
+}
+
+} // namespace
+} // namespace solvenda
