@@ -1,0 +1,56 @@
+// The table-engine interface behind TBFTable: one open host table, walked in the order of an index
+// expression, searched by the first parts of that index, read and written field by field, with
+// record locks. TBFTable turns the caller's path into the table's file and delegates here; the
+// engine of this platform keeps host tables in SQLite files (SqliteTableEngine).
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/HostValue.h"
+
+namespace solvenda {
+
+// Status results of the table operations.
+inline constexpr int kBfOk = 0;
+inline constexpr int kBfEnd = 1;      // Next / Prior ran past the last / first record
+inline constexpr int kBfFound = 7;    // a seek found its key
+inline constexpr int kBfNotFound = 4; // a seek did not find its key
+inline constexpr int kBfFailed = -1;
+
+class HostTableEngine
+{
+public:
+    virtual ~HostTableEngine() = default;
+
+    // Opens the table tableName in file. kBfOk, or kBfFailed with LastError() naming the file when
+    // the file is missing, is no table file or lacks the table. Never changes the file.
+    virtual int Open(const std::filesystem::path& file, std::string_view tableName) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+
+    // The operations below throw HostError when the table is not open, and when the engine fails
+    // (a file that cannot be read or written, a field that the table does not have).
+    virtual int SetIndex(std::string_view expression) = 0;
+    virtual int RecordCount() = 0;
+    virtual int First() = 0;
+    virtual int Last() = 0;
+    virtual int Next() = 0;
+    virtual int Prior() = 0;
+    virtual int SeekKeys(std::span<const HostValue> keys) = 0;
+    virtual HostValue Value(std::string_view field) = 0;
+    virtual void SetValue(std::string_view field, const HostValue& value) = 0;
+    virtual int Append() = 0;
+    virtual int Post() = 0;
+    virtual int Delete() = 0;
+    virtual int LockRecord() = 0;
+    virtual int UnlockRecord() = 0;
+    // Ends the read the handle may still hold on the file, keeping its position.
+    virtual void Release() = 0;
+
+    virtual const std::string& LastError() const = 0;
+};
+
+} // namespace solvenda

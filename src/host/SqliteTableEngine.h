@@ -1,0 +1,131 @@
+// The table engine of this platform: a host table NAME is the SQLite file NAME.DAT holding the
+// table NAME. Records are walked by stepping one prepared statement in index order (the index
+// fields, then rowid); the handle re-positions by the current record's key only after a seek, a
+// change of direction or a write, using statements that each start at an index position. Reads
+// go through a read-only connection, so reading never changes the file; the first write opens a
+// read-write connection, and each write is one autocommit statement with a busy timeout.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/HostSchema.h"
+#include "host/HostTableEngine.h"
+#include "host/RecordLockFile.h"
+#include "host/SqliteHandles.h"
+
+namespace solvenda {
+
+class SqliteTableEngine final : public HostTableEngine
+{
+public:
+    SqliteTableEngine();
+    ~SqliteTableEngine() override;
+
+    int Open(const std::filesystem::path& file, std::string_view tableName) override;
+    void Close() override;
+    bool IsOpen() const override { return m_db != nullptr; }
+
+    int SetIndex(std::string_view expression) override;
+    int RecordCount() override;
+    int First() override;
+    int Last() override;
+    int Next() override;
+    int Prior() override;
+    int SeekKeys(std::span<const HostValue> keys) override;
+    HostValue Value(std::string_view field) override;
+    void SetValue(std::string_view field, const HostValue& value) override;
+    int Append() override;
+    int Post() override;
+    int Delete() override;
+    int LockRecord() override;
+    int UnlockRecord() override;
+    void Release() override;
+
+    const std::string& LastError() const override { return m_lastError; }
+
+private:
+    struct Column
+    {
+        std::string name;
+        HostFieldType type;
+        bool known; // a field of the host's layout; a new record gets it empty, not null
+    };
+
+    // Which records a statement delivers: those whose first eqCount index fields equal the anchor's
+    // and, by bound, whose next index field (or rowid, when eqCount covers the whole index) lies
+    // beyond the anchor's, in index order or against it.
+    enum class Bound
+    {
+        None,
+        Greater,
+        Less,
+        NotNull,
+        IsNull,
+    };
+    struct Segment
+    {
+        int eqCount = 0;
+        Bound bound = Bound::None;
+    };
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    void RequireOpen() const;
+    int ColumnIndex(std::string_view field);
+    sqlite3_stmt* SegmentStatement(const Segment& segment, bool forward);
+    void StartSegment(const Segment& segment);
+    bool StepCursor();
+    std::vector<HostValue> CurrentKey();
+    void QueueBeyond(const std::vector<HostValue>& key, int fromLevel, bool forward);
+    bool MoveBeyond(const std::vector<HostValue>& key, std::int64_t rowid, bool forward);
+    int MoveToEnd(bool forward);
+    int Move(bool forward);
+    sqlite3_stmt* CurrentRowStatement();
+    void ResetReads();
+    void DropEdits();
+    sqlite3* WriteDb();
+    [[noreturn]] void Fail(sqlite3* db, std::string_view what) const;
+
+    std::filesystem::path m_file;
+    std::string m_table;
+    SqliteDb m_db;
+    SqliteDb m_writeDb;
+    std::vector<Column> m_columns;
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> m_columnByName;
+    std::vector<int> m_indexFields; // column numbers of the index expression; empty = stored order
+    std::unordered_map<int, SqliteStatement> m_segmentStatements;
+
+    // The walk: the statement being stepped, the segments that follow it, and the anchor they start
+    // from. m_onRow: the cursor stands on the current record. m_cursorValid: stepping on in
+    // m_forward direction delivers the records beyond the current one.
+    sqlite3_stmt* m_cursor = nullptr;
+    std::deque<Segment> m_pending;
+    std::vector<HostValue> m_anchor;
+    std::int64_t m_anchorRowid = 0;
+    bool m_forward = true;
+    bool m_onRow = false;
+    bool m_cursorValid = false;
+    bool m_startPending = false; // positioned "on the first record" without having read it yet
+
+    std::optional<std::int64_t> m_rowid; // the current record
+    SqliteStatement m_pointStatement;    // the current record by rowid, when the cursor left it
+    bool m_pointOnRow = false;
+
+    std::vector<std::optional<HostValue>> m_edits;
+    bool m_editing = false;
+    bool m_appending = false;
+
+    std::unique_ptr<RecordLockFile> m_locks;
+    std::string m_lastError;
+};
+
+} // namespace solvenda
