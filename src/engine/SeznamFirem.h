@@ -65,9 +65,10 @@ public:
     // were written, -1 otherwise; never throws.
     int SaveCache(const MemTable& firms, DateSerial stamp) const;
 
-    // Edits the current row of `firms` when found, else appends one, copies the firm fields from
-    // the current ADRESARF record (texts cut to their field sizes; ObchStat is left empty) and
-    // posts. Engine errors propagate.
+    // Edits the current row of `firms` when found, else appends one, copies every field of the
+    // firm table from the current ADRESARF record (numbers as integers, texts cut to their field
+    // sizes; ObchStat too, so the picker's state column is filled) and posts. Engine errors
+    // (HostError) propagate.
     static void CopyFirmRow(MemTable& firms, TBFTable& addressBook, bool found);
 
 private:
