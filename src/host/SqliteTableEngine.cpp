@@ -1,6 +1,9 @@
 #include "host/SqliteTableEngine.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
 
 #include <climits>
 
@@ -107,6 +110,20 @@ HostValue ValueForField(const HostValue& value, HostFieldType type)
     return value;
 }
 
+// The open handles of this process by the file they are on.
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
+std::mutex g_openHandlesMutex;
+std::multimap<FileId, HostTableEngine*> g_openHandles;
+
+std::optional<FileId> IdentifyFile(const std::filesystem::path& file)
+{
+    struct stat info = {};
+    if (::stat(file.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 HostFieldType TypeFromDeclaration(std::string declared)
 {
     declared = UpperCaseCz(declared);
@@ -186,6 +203,11 @@ int SqliteTableEngine::Open(const std::filesystem::path& file, std::string_view 
         PrepareSqlite(db.get(), "SELECT rowid FROM " + QuoteIdentifier(table) + " LIMIT 0", file);
 
         m_db = std::move(db);
+        m_fileId = IdentifyFile(file);
+        if (m_fileId) {
+            const std::lock_guard lock(g_openHandlesMutex);
+            g_openHandles.emplace(*m_fileId, this);
+        }
         m_table = std::move(table);
         m_columns = std::move(columns);
         m_startPending = true;
@@ -199,6 +221,17 @@ int SqliteTableEngine::Open(const std::filesystem::path& file, std::string_view 
 
 void SqliteTableEngine::Close()
 {
+    if (m_fileId) {
+        const std::lock_guard lock(g_openHandlesMutex);
+        auto [first, last] = g_openHandles.equal_range(*m_fileId);
+        for (auto it = first; it != last; ++it) {
+            if (it->second == this) {
+                g_openHandles.erase(it);
+                break;
+            }
+        }
+        m_fileId.reset();
+    }
     ResetReads();
     m_segmentStatements.clear();
     m_pointStatement.reset();
@@ -740,8 +773,23 @@ void SqliteTableEngine::DropEdits()
     }
 }
 
+void SqliteTableEngine::ReleaseOtherHandles()
+{
+    if (!m_fileId) {
+        return;
+    }
+    const std::lock_guard lock(g_openHandlesMutex);
+    auto [first, last] = g_openHandles.equal_range(*m_fileId);
+    for (auto it = first; it != last; ++it) {
+        if (it->second != this) {
+            it->second->Release();
+        }
+    }
+}
+
 sqlite3* SqliteTableEngine::WriteDb()
 {
+    ReleaseOtherHandles();
     if (!m_writeDb) {
         m_writeDb = OpenSqlite(m_file, true, false);
     }

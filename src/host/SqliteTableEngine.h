@@ -4,6 +4,9 @@
 // change of direction or a write, using statements that each start at an index position. Reads
 // go through a read-only connection, so reading never changes the file; the first write opens a
 // read-write connection, and each write is one autocommit statement with a busy timeout.
+// A handle standing inside a walk holds a read on the file; before writing, a handle makes every
+// other handle of this process on the same file let go of its read (they re-position later), so
+// handles of one process never wait for each other.
 #pragma once
 
 #include <cstdint>
@@ -93,9 +96,11 @@ private:
     void ResetReads();
     void DropEdits();
     sqlite3* WriteDb();
+    void ReleaseOtherHandles();
     [[noreturn]] void Fail(sqlite3* db, std::string_view what) const;
 
     std::filesystem::path m_file;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> m_fileId; // device and inode while open
     std::string m_table;
     SqliteDb m_db;
     SqliteDb m_writeDb;

@@ -146,5 +146,214 @@ TEST_F(TBFTableTest, SeeksFindTheFirstMatchInIndexOrder)
     EXPECT_EQ(Current(), 6);
 }
 
+// Positions checked against a model of the index order: nulls first, then values, then stored
+// order, over duplicates and null keys, through every kind of move.
+TEST(TBFTableModelTest, EveryMoveLandsWhereTheIndexOrderSays)
+{
+    std::mt19937 random(20240611);
+    std::vector<Invoice> invoices;
+    for (int cislo = 1; cislo <= 60; ++cislo) {
+        const int firm = static_cast<int>(random() % 7);
+        const int due = static_cast<int>(random() % 4);
+        invoices.push_back({cislo,
+                            firm == 0 ? std::nullopt : std::optional<int>(firm),
+                            due == 0 ? std::nullopt : std::optional<double>(45000.0 + due),
+                            ""});
+    }
+    TempFolder folder;
+    WriteInvoices(folder.Path(), invoices);
+    std::vector<Invoice> order = invoices;
+    std::stable_sort(order.begin(), order.end(), [](const Invoice& a, const Invoice& b) {
+        return std::tie(a.firm, a.due) < std::tie(b.firm, b.due); // nullopt sorts first, like null
+    });
+
+    TBFTable table;
+    ASSERT_EQ(table.Open(folder.Path() / "VFAKTURY.DAT"), kBfOk);
+    ASSERT_EQ(table.SetIndex("Odberatel+Splatno"), kBfOk);
+    size_t at = 0;
+    for (int step = 0; step < 2000; ++step) {
+        const int op = static_cast<int>(random() % 8);
+        SCOPED_TRACE("step " + std::to_string(step) + " op " + std::to_string(op));
+        if (op == 0) {
+            ASSERT_EQ(table.First(), kBfOk);
+            at = 0;
+        } else if (op == 1) {
+            ASSERT_EQ(table.Last(), kBfOk);
+            at = order.size() - 1;
+        } else if (op <= 3) {
+            ASSERT_EQ(table.Next(), at + 1 < order.size() ? kBfOk : kBfEnd);
+            at = std::min(at + 1, order.size() - 1);
+        } else if (op <= 5) {
+            ASSERT_EQ(table.Prior(), at > 0 ? kBfOk : kBfEnd);
+            at = at > 0 ? at - 1 : 0;
+        } else {
+            const int firmKey = static_cast<int>(random() % 8);
+            const std::optional<int> firm = firmKey == 0 ? std::nullopt : std::optional<int>(firmKey);
+            const int dueKey = static_cast<int>(random() % 5);
+            const std::optional<double> due =
+                dueKey == 0 ? std::nullopt : std::optional<double>(45000.0 + dueKey);
+            const bool two = op == 7;
+            const auto match = std::find_if(order.begin(), order.end(), [&](const Invoice& i) {
+                return i.firm == firm && (!two || i.due == due);
+            });
+            const HostValue firmValue = firm ? HostValue(*firm) : HostValue();
+            const HostValue dueValue = due ? HostValue(*due) : HostValue();
+            const int status = two ? table.Seek2(firmValue, dueValue) : table.Seek(firmValue);
+            ASSERT_EQ(status, match != order.end() ? kBfFound : kBfNotFound);
+            if (match != order.end()) {
+                at = static_cast<size_t>(match - order.begin());
+            }
+        }
+        ASSERT_EQ(table.Value("Cislo").AsInt32(), order[at].cislo);
+    }
+}
+
+TEST_F(TBFTableTest, AppendPostAndDeleteWriteSingleRecords)
+{
+    ASSERT_EQ(m_table.SetIndex("Odberatel+Splatno"), kBfOk);
+    ASSERT_EQ(m_table.Append(), kBfOk);
+    m_table.SetValue("Cislo", 9);
+    m_table.SetValue("Odberatel", "10"); // converted to the field's type
+    m_table.SetValue("Splatno", 45030.0);
+    EXPECT_EQ(m_table.Value("Doklad").AsString(), "");
+    EXPECT_THROW(m_table.SetValue("Storno", "abc"), HostConversionError);
+    ASSERT_EQ(m_table.Post(), kBfOk);
+    EXPECT_EQ(Current(), 9);
+    EXPECT_EQ(m_table.RecordCount(), 9);
+    EXPECT_EQ(m_table.Next(), kBfOk); // the new record stands in its index place
+    EXPECT_EQ(Current(), 7);
+
+    ASSERT_EQ(m_table.Seek(30), kBfFound);
+    m_table.SetValue("DateUpom1", 45100.0);
+    m_table.SetValue("Mena", "EUR");
+    EXPECT_EQ(m_table.Value("Mena").AsString(), "EUR");
+    ASSERT_EQ(m_table.Post(), kBfOk);
+
+    // Changes not posted are dropped by a move.
+    ASSERT_EQ(m_table.Seek(12), kBfFound);
+    m_table.SetValue("Mena", "USD");
+    m_table.First();
+
+    TBFTable other;
+    ASSERT_EQ(other.Open(m_folder.Path() / "vfaktury"), kBfOk);
+    ASSERT_EQ(other.SetIndex("Cislo"), kBfOk);
+    ASSERT_EQ(other.Seek(4), kBfFound);
+    EXPECT_EQ(other.Value("DateUpom1").AsDouble(), 45100.0);
+    EXPECT_EQ(other.Value("Mena").AsString(), "EUR");
+    EXPECT_EQ(other.Value("Doklad").AsString(), "FV4"); // fields not written stay
+    ASSERT_EQ(other.Seek(7), kBfFound);
+    EXPECT_EQ(other.Value("Mena").AsString(), "");
+    ASSERT_EQ(other.Seek(9), kBfFound);
+    EXPECT_FALSE(other.Value("O_ICO").IsNull()); // a new record's unset fields are empty, not null
+    EXPECT_EQ(other.Value("Odberatel").AsInteger(), 10);
+
+    // Deleting makes the following record current, at the end the one before.
+    ASSERT_EQ(m_table.Seek2(10, 45020.0), kBfFound);
+    ASSERT_EQ(m_table.Delete(), kBfOk);
+    EXPECT_EQ(Current(), 9);
+    ASSERT_EQ(m_table.Last(), kBfOk);
+    ASSERT_EQ(m_table.Delete(), kBfOk);
+    EXPECT_EQ(Current(), 4);
+    EXPECT_EQ(m_table.Next(), kBfEnd);
+    EXPECT_EQ(m_table.RecordCount(), 7);
+    EXPECT_EQ(other.Seek(2), kBfNotFound);
+}
+
+// The write-back pattern: every record of a walk is written on the way, and the walk still meets
+// each record exactly once, also when the write moves the record within the index.
+TEST_F(TBFTableTest, WalkGoesOnAfterWrites)
+{
+    ASSERT_EQ(m_table.SetIndex("Odberatel+Splatno"), kBfOk);
+    std::vector<int> seen;
+    ASSERT_EQ(m_table.First(), kBfOk);
+    do {
+        seen.push_back(Current());
+        m_table.SetValue("DateUpomL", 45200.0 + Current());
+        if (Current() == 7) {
+            m_table.SetValue("Splatno", 44000.0); // now before firm 12's other records (none)
+        }
+        ASSERT_EQ(m_table.Post(), kBfOk);
+    } while (m_table.Next() == kBfOk);
+    EXPECT_EQ(seen, (std::vector<int>{3, 5, 2, 7, 6, 1, 4, 8}));
+
+    ASSERT_EQ(m_table.SetIndex("Cislo"), kBfOk);
+    ASSERT_EQ(m_table.First(), kBfOk);
+    do {
+        EXPECT_EQ(m_table.Value("DateUpomL").AsDouble(), 45200.0 + Current());
+    } while (m_table.Next() == kBfOk);
+}
+
+TEST_F(TBFTableTest, ALockHeldByOneHandleRefusesAnother)
+{
+    TBFTable other;
+    ASSERT_EQ(other.Open(m_folder.Path() / "VFAKTURY"), kBfOk);
+    ASSERT_EQ(m_table.SetIndex("Cislo"), kBfOk);
+    ASSERT_EQ(other.SetIndex("Cislo"), kBfOk);
+    ASSERT_EQ(m_table.Seek(3), kBfFound);
+    ASSERT_EQ(other.Seek(3), kBfFound);
+
+    EXPECT_EQ(m_table.LockRecord(), kBfOk);
+    EXPECT_EQ(m_table.LockRecord(), kBfOk); // the holder may lock again
+    EXPECT_EQ(other.LockRecord(), kBfFailed);
+    EXPECT_NE(other.LastError().find("VFAKTURY.LCK"), std::string::npos);
+    ASSERT_EQ(other.Seek(4), kBfFound);
+    EXPECT_EQ(other.LockRecord(), kBfOk); // another record is free
+    EXPECT_EQ(other.UnlockRecord(), kBfOk);
+    ASSERT_EQ(other.Seek(3), kBfFound);
+
+    EXPECT_EQ(m_table.UnlockRecord(), kBfOk);
+    EXPECT_EQ(other.LockRecord(), kBfOk);
+    other.Close(); // closing lets go of every lock
+    EXPECT_EQ(m_table.LockRecord(), kBfOk);
+}
+
+TEST(TBFTableOpenTest, BadInputFailsWithTheFileNamedAndLeavesTheFileAlone)
+{
+    TempFolder folder;
+    WriteInvoices(folder.Path(), {{1, 10, 45000.0, "1"}});
+    {
+        HostTableWriter writer(folder.Path(), Def("UHRADY"));
+    }
+    std::filesystem::rename(folder.Path() / "UHRADY.DAT", folder.Path() / "OTHER.DAT"); // holds UHRADY only
+    WriteBytes(folder.Path() / "TEXT.DAT", "[Global]\r\nKey=Value\r\n");
+    WriteBytes(folder.Path() / "EMPTY.DAT", "");
+    std::string truncated = ReadBytes(folder.Path() / "VFAKTURY.DAT");
+    truncated.resize(200);
+    WriteBytes(folder.Path() / "BROKEN.DAT", truncated);
+
+    for (const char* name : {"TEXT", "EMPTY", "OTHER", "MISSING", "BROKEN"}) {
+        SCOPED_TRACE(name);
+        const auto file = folder.Path() / (std::string(name) + ".DAT");
+        const std::string before = ReadBytes(file);
+        TBFTable table;
+        EXPECT_EQ(table.Open(folder.Path() / name), kBfFailed);
+        EXPECT_NE(table.LastError().find(file.string()), std::string::npos) << table.LastError();
+        EXPECT_FALSE(table.IsOpen());
+        EXPECT_THROW(table.First(), HostError);
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_EQ(std::filesystem::exists(file), std::string(name) != "MISSING");
+    }
+
+    const auto file = folder.Path() / "VFAKTURY.DAT";
+    const std::string before = ReadBytes(file);
+    TBFTable table;
+    ASSERT_EQ(table.Open(folder.Path() / "vfaktury.dat"), kBfOk);
+    EXPECT_EQ(table.FilePath(), file);
+    EXPECT_EQ(table.SetIndex("Odberatel+Nothing"), kBfFailed);
+    EXPECT_NE(table.LastError().find(file.string()), std::string::npos);
+    EXPECT_EQ(table.SetIndex("Odberatel+"), kBfFailed);
+    ASSERT_EQ(table.SetIndex("Odberatel"), kBfOk);
+    try {
+        table.Value("Nothing");
+        ADD_FAILURE() << "reading a missing field succeeded";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos);
+    }
+    EXPECT_THROW(table.Seek2(10, 45000.0), HostError); // more keys than the index has fields
+    EXPECT_EQ(table.Seek(10), kBfFound);
+    table.Close();
+    EXPECT_EQ(ReadBytes(file), before);
+}
+
 } // namespace
 } // namespace solvenda
