@@ -316,9 +316,11 @@ public:
     // and deletion bitmaps, and the view's index vectors.
     std::size_t StorageBytes() const;
 
+    // The inside of the table, defined in the module's own sources.
+    struct Impl;
+
 private:
     friend class MemField;
-    struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
 
