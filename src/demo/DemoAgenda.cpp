@@ -5,11 +5,14 @@
 #include <system_error>
 #include <utility>
 
+#include <sqlite3.h>
+
 #include "demo/DemoContent.h"
 #include "host/HostSchema.h"
 #include "host/HostTableWriter.h"
 #include "platform/DateSerial.h"
-#include "platform/IniFile.h"
+#include "platform/Files.h"
+#include "platform/IniDocument.h"
 
 namespace solvenda {
 
@@ -153,10 +156,24 @@ std::string YearText(int year)
     return std::to_string(year);
 }
 
+// A new INI file with its keys in one write, in the form IniFile keeps (Windows-1250). One write
+// instead of one per key: each write of a profile file waits for the disk.
+void WriteNewIniFile(const std::filesystem::path& file,
+                     std::string_view section,
+                     std::span<const std::pair<std::string_view, std::string>> values)
+{
+    std::string bytes;
+    for (const auto& [key, value] : values) {
+        bytes = IniWithValue(bytes, section, key, value);
+    }
+    WriteFileAtomic(file, bytes);
+}
+
 void WriteDataIni(const std::filesystem::path& dataRoot)
 {
-    IniFile ini(dataRoot / "data.ini");
-    ini.WriteString("Version", "ProgBuild", kProgBuild);
+    const std::array<std::pair<std::string_view, std::string>, 1> values = {
+        {{"ProgBuild", std::string(kProgBuild)}}};
+    WriteNewIniFile(dataRoot / "data.ini", "Version", values);
 }
 
 void WriteRights(const std::filesystem::path& dataRoot, DemoResult& result)
@@ -196,18 +213,14 @@ void WriteRights(const std::filesystem::path& dataRoot, DemoResult& result)
 
 void WriteAgendaIni(const std::filesystem::path& agendaFolder)
 {
-    IniFile ini(agendaFolder / "agenda.ini");
-    const std::string_view section = "Údaje o firmě";
-    ini.WriteString(section, "Název-obchodní", "DEMO Obchodní společnost s.r.o.");
-    ini.WriteString(section, "IČO", "25596641");
-    ini.WriteString(section, "DIČ", "CZ25596641");
-    ini.WriteString(section, "Ulice", "Palackého 1250/12");
-    ini.WriteString(section, "PSČ", "586 01");
-    ini.WriteString(section, "Obec", "Jihlava");
-    ini.WriteString(section, "Telefonní předvolba", "+420");
-    ini.WriteString(section, "Telefonní číslo", "567 123 456");
-    ini.WriteString(section, "Telefonní klapka", "21");
-    ini.WriteString(section, "Email", "ucetni@demo-obchodni.cz");
+    const std::array<std::pair<std::string_view, std::string>, 5> values = {{
+        {"Název-obchodní", "DEMO Obchodní společnost s.r.o."},
+        {"Telefonní předvolba", "+420"},
+        {"Telefonní číslo", "567 123 456"},
+        {"Telefonní klapka", "21"},
+        {"Email", "ucetni@demo-obchodni.cz"},
+    }};
+    WriteNewIniFile(agendaFolder / "agenda.ini", "Údaje o firmě", values);
 }
 
 void WriteAddressBook(const std::filesystem::path& agendaFolder,
@@ -295,10 +308,7 @@ void WriteYearStore(const std::filesystem::path& yearFolder, int year, bool tabl
         store.Commit();
         return;
     }
-    IniFile ini(yearFolder / "ROK.INI");
-    for (const auto& [key, value] : values) {
-        ini.WriteString("Global", key, value);
-    }
+    WriteNewIniFile(yearFolder / "ROK.INI", "Global", values);
 }
 
 void WriteCodeList(const std::filesystem::path& yearFolder,
@@ -458,10 +468,23 @@ void WriteBook(const std::filesystem::path& yearFolder, int year, char book, Dem
     writer.Commit();
 }
 
-struct YearPlan
+// Every SQLite connection opened while it lives skips the flushes to disk. The demo writes some
+// forty new files in a few hundred transactions; waiting for the disk after each of them made a
+// small demo take seconds on a busy machine, and a half-written demo is simply made again. The
+// table writer offers no such mode, so this uses SQLite's hook for new connections.
+extern "C" int SkipDiskFlushes(sqlite3* db, const char** /*error*/, const sqlite3_api_routines* /*api*/)
 {
-    int year = 0;
-    std::array<int, kDemoSourceCount> counts{};
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+class UnflushedWrites
+{
+public:
+    UnflushedWrites() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&SkipDiskFlushes)); }
+    ~UnflushedWrites() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&SkipDiskFlushes)); }
+    UnflushedWrites(const UnflushedWrites&) = delete;
+    UnflushedWrites& operator=(const UnflushedWrites&) = delete;
 };
 
 std::string CheckOptions(const DemoOptions& options, int currentYear, int& firstYear, int& lastYear)
@@ -527,6 +550,7 @@ void Build(const DemoOptions& options,
            const std::function<void(int, int)>& progress,
            DemoResult& result)
 {
+    const UnflushedWrites unflushed;
     std::filesystem::create_directories(options.dataRoot);
     WriteDataIni(options.dataRoot);
     WriteRights(options.dataRoot, result);
@@ -666,7 +690,9 @@ std::string DesktopLaunchCommand(const std::filesystem::path& yearFolder,
     std::string command = ShellQuote(program);
     for (const auto& [name, value] : parameters) {
         command += ' ';
-        command += ShellQuote("?" + std::string(name) + "=" + value + "?" + std::string(name));
+        std::string word = "?";
+        word.append(name).append("=").append(value).append("?").append(name);
+        command += ShellQuote(word);
     }
     return command;
 }

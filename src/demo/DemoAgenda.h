@@ -5,6 +5,10 @@
 // the payments table and the three books that payments point into. Every table is created through
 // the host table schema, so the program reads the demo exactly as it reads a real agenda.
 //
+// Users (launch password in brackets): "Účetní" (demo) with every right, "Vedoucí" (vedouci)
+// with read-only rights, which still open the debtors function, and "Asistentka" (asistent)
+// without the debtors right. The year store of the oldest year is in the table form (ROK.DAT).
+//
 // The content is deterministic for a seed and the current day (Clock::Today()): the same options
 // on the same day give identical tables on every machine and standard library.
 #pragma once

@@ -675,8 +675,9 @@ std::vector<DemoCode> DemoContent::Orders(int year)
 {
     std::vector<DemoCode> orders;
     for (std::size_t i = 0; i < kOrderNames.size(); ++i) {
-        orders.push_back({"Z" + ZeroPadded(year % 100, 2) + ZeroPadded(static_cast<long long>(i) + 1, 2),
-                          std::string(kOrderNames[i])});
+        std::string code = "Z";
+        code.append(ZeroPadded(year % 100, 2)).append(ZeroPadded(static_cast<long long>(i) + 1, 2));
+        orders.push_back({std::move(code), std::string(kOrderNames[i])});
     }
     return orders;
 }

@@ -11,7 +11,10 @@
 #include <sqlite3.h>
 
 #include "demo/DemoContent.h"
+#include "host/AccessRights.h"
 #include "host/HostSchema.h"
+#include "host/TBFTable.h"
+#include "host/TS3IniFile.h"
 #include "platform/DateSerial.h"
 #include "platform/IniFile.h"
 
@@ -204,7 +207,8 @@ TEST_F(DemoAgendaTest, LaysOutTheHostFoldersAndEveryTableOfTheSchema)
     }
     EXPECT_EQ(present, expected);
 
-    // Every table file holds the table of its name with each field of the schema.
+    // Every table opens through the table engine, under each index the readers select, and
+    // every field of the schema reads.
     for (const std::string& path : expected) {
         if (!path.ends_with(".DAT")) {
             continue;
@@ -213,13 +217,15 @@ TEST_F(DemoAgendaTest, LaysOutTheHostFoldersAndEveryTableOfTheSchema)
         const std::string name = fs::path(path).stem().string();
         const TableDef* def = name == "ROK" ? &IniStoreTableDef("ROK") : FindHostTableDef(name);
         ASSERT_NE(def, nullptr);
-        const Db db(*s_root / path);
-        std::set<std::string> columns;
-        for (const auto& row : db.Rows("PRAGMA table_info(\"" + name + "\")")) {
-            columns.insert(row[1]);
+        TBFTable table;
+        ASSERT_EQ(table.Open(*s_root / path), kBfOk) << table.LastError();
+        for (std::string_view index : def->indexes) {
+            EXPECT_EQ(table.SetIndex(index), kBfOk) << index;
         }
+        ASSERT_GT(table.RecordCount(), 0);
+        ASSERT_EQ(table.First(), kBfOk);
         for (const FieldDef& field : def->fields) {
-            EXPECT_TRUE(columns.count(std::string(field.name))) << field.name;
+            EXPECT_NO_THROW(table.Value(field.name)) << field.name;
         }
     }
 
@@ -236,46 +242,39 @@ TEST_F(DemoAgendaTest, LaysOutTheHostFoldersAndEveryTableOfTheSchema)
     // The text stores are Windows-1250, as the host writes them.
     EXPECT_NE(ReadBytes(Agenda() / "agenda.ini").find("\xDA\x64\x61je o firm\xEC"), std::string::npos);
 
-    // The fiscal year: serial minus one, in the text form and in the table form alike.
-    IniFile year2024(Year(2024) / "ROK.INI");
-    EXPECT_EQ(year2024.ReadInteger("Global", "Hospodářský rok od", 0) + 1, EncodeDate(2024, 1, 1));
-    EXPECT_EQ(year2024.ReadInteger("Global", "Hospodářský rok do", 0) + 1, EncodeDate(2024, 12, 31));
-    EXPECT_EQ(year2024.ReadString("Global", "Podvojné účetnictví", ""), "Y");
-    EXPECT_EQ(year2024.ReadString("Global", "Symbol měny", ""), "Kč");
-    const Db year2023(Year(2023) / "ROK.DAT");
-    EXPECT_EQ(year2023.Number(
-                  "SELECT Value FROM ROK WHERE Section1 = 'Global' AND Variable = 'Hospodářský rok od'") +
-                  1,
-              EncodeDate(2023, 1, 1));
-    EXPECT_EQ(year2023.Rows("SELECT Value FROM ROK WHERE Variable = 'Účetní rok'"),
-              (std::vector<std::vector<std::string>>{{"2023"}}));
+    // The year stores as the program reads them: the oldest year in the table form, the others
+    // as text.
+    for (int year : {2023, 2024, 2025}) {
+        SCOPED_TRACE(year);
+        const TS3IniFile store(Year(year) / "ROK.INI");
+        EXPECT_EQ(store.IsTableMode(), year == 2023);
+        EXPECT_EQ(store.ReadString("Global", "Účetní rok", ""), std::to_string(year));
+        EXPECT_EQ(store.ReadInteger("Global", "Hospodářský rok od", 0) + 1, EncodeDate(year, 1, 1));
+        EXPECT_EQ(store.ReadInteger("Global", "Hospodářský rok do", 0) + 1, EncodeDate(year, 12, 31));
+        EXPECT_EQ(store.ReadString("Global", "Podvojné účetnictví", ""), "Y");
+        EXPECT_EQ(store.ReadString("Global", "Symbol měny", ""), "Kč");
+    }
 }
 
 TEST_F(DemoAgendaTest, UsersDifferInTheDebtorsRight)
 {
-    const Db users(*s_root / "PRISUZIV.DAT");
-    const Db rights(*s_root / "PRISPOL.DAT");
     ASSERT_FALSE(Result().users.empty());
+    EXPECT_EQ(Result().users[0].name, "Účetní");
+    EXPECT_EQ(Result().users[0].password, "demo");
     bool someWith = false;
     bool someWithout = false;
     for (const DemoUser& user : Result().users) {
         SCOPED_TRACE(user.name);
-        const auto found =
-            users.Rows("SELECT ID_Pristup FROM PRISUZIV WHERE Password = '" + user.password + "'");
-        ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(users.Rows("SELECT Jmeno FROM PRISUZIV WHERE ID_Pristup = " + found[0][0])[0][0],
-                  user.name);
-        // A right missing from PRISPOL counts as granted, so the right must be there explicitly.
-        const auto value = rights.Rows("SELECT Hodnota FROM PRISPOL WHERE FL_Pristup = " + found[0][0] +
-                                       " AND Polozka = 'KUhradDluz'");
-        ASSERT_EQ(value.size(), 1u);
-        EXPECT_EQ(value[0][0] == "A" || value[0][0] == "R", user.debtorsRight);
+        TS3AccessRights rights(s_root->string() + "/");
+        ASSERT_TRUE(rights.CheckUser(user.password)) << rights.Message();
+        EXPECT_TRUE(rights.NewerLayout());
+        EXPECT_EQ(rights.Jmeno(), user.name);
+        EXPECT_EQ(rights.Right(AccessRight::KUhradDluz) != 0, user.debtorsRight);
+        EXPECT_EQ(rights.Right(AccessRight::JUKUhradDl) != 0, user.debtorsRight);
         (user.debtorsRight ? someWith : someWithout) = true;
     }
     EXPECT_TRUE(someWith);
     EXPECT_TRUE(someWithout);
-    EXPECT_EQ(Result().users[0].name, "Účetní");
-    EXPECT_EQ(Result().users[0].password, "demo");
 }
 
 TEST_F(DemoAgendaTest, IcoCarriesValidCheckDigits)
@@ -399,12 +398,12 @@ TEST_F(DemoAgendaTest, CoversEveryCaseTheAnalysesDistinguish)
 
 // Every payment leads to a book record, and a paid document's paid date is the date of its last
 // payment of the same year, as the payment-date lookup reads it.
-TEST_F(DemoAgendaTest, PaymentsPointIntoTheBooksAndAgreeWithPaidDates)
+void ExpectPaymentsConsistent(const fs::path& agenda, const std::vector<int>& years, long long today)
 {
-    const long long today = static_cast<long long>(Today());
+    const auto Year = [&](int year) { return agenda / ("ROK." + std::to_string(year)); };
     std::map<std::tuple<int, std::string, long long>, long long> bookDates; // (year, type, cislo) -> date
     std::map<std::pair<int, std::string>, std::set<long long>> documents;   // (year, module) -> Cislo
-    for (int year : {2023, 2024, 2025}) {
+    for (int year : years) {
         for (const auto& [type, table, field] : {std::tuple{"B", "BANKKNIH", "DatPlat"},
                                                  std::tuple{"P", "POKLKNIH", "DatPlat"},
                                                  std::tuple{"I", "INTDOKL", "DatUcPr"}}) {
@@ -420,7 +419,7 @@ TEST_F(DemoAgendaTest, PaymentsPointIntoTheBooksAndAgreeWithPaidDates)
             }
         }
     }
-    for (int year : {2023, 2024, 2025}) {
+    for (int year : years) {
         SCOPED_TRACE(year);
         // (module, Cislo) -> date of the last same-year payment
         std::map<std::pair<std::string, long long>, long long> lastPayment;
@@ -458,6 +457,27 @@ TEST_F(DemoAgendaTest, PaymentsPointIntoTheBooksAndAgreeWithPaidDates)
             }
         }
     }
+}
+
+TEST_F(DemoAgendaTest, PaymentsPointIntoTheBooksAndAgreeWithPaidDates)
+{
+    ExpectPaymentsConsistent(Agenda(), Result().years, static_cast<long long>(Today()));
+}
+
+// On the first day of a year the current year has a single day for everything that happens in it.
+TEST(DemoAgenda, OnNewYearsDayPaymentsStillFitTheYears)
+{
+    const DateSerial newYear = EncodeDate(2025, 1, 1);
+    Clock::SetFixedToday(newYear);
+    DemoOptions options;
+    options.dataRoot = FreshFolder("new_year");
+    options.firms = 20;
+    options.documents = 300;
+    const DemoResult result = CreateDemoAgenda(options);
+    Clock::SetFixedToday(std::nullopt);
+    ASSERT_EQ(result.status, 0) << result.message;
+    ExpectPaymentsConsistent(result.agendaFolder, result.years, static_cast<long long>(newYear));
+    fs::remove_all(options.dataRoot);
 }
 
 TEST(DemoAgenda, SameSeedGivesTheSameAgendaAndAnotherSeedAnother)
