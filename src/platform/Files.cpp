@@ -114,8 +114,20 @@ std::optional<std::string> ReadWholeFile(const fs::path& path)
     return bytes;
 }
 
-void WriteFileAtomic(const fs::path& path, std::string_view bytes)
+void WriteFileAtomic(const fs::path& given, std::string_view bytes)
 {
+    // Through a symbolic link the file it points to is replaced, not the link.
+    fs::path path = given;
+    struct stat link
+    {
+    };
+    if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(given, ec);
+        if (!ec) {
+            path = target;
+        }
+    }
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const std::string name = path.filename().string();
     if (name.empty() || name == "." || name == "..") {

@@ -13,7 +13,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Writes a temporary file in the same folder, flushes it to disk and renames it over the target,
 // so a crash leaves either the old file or the new one. Throws PlatformError on failure; the old
-// file then stays as it was and no temporary file is left behind.
+// file then stays as it was and no temporary file is left behind. A replaced file keeps its
+// permissions; through a symbolic link the file it points to is replaced.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
 // The system's temporary folder (TMPDIR, else /tmp), without a trailing separator.

@@ -13,7 +13,9 @@ class Money
 public:
     constexpr Money() = default;
     static constexpr Money FromUnits(std::int64_t tenThousandths) { return Money(tenThousandths); }
-    // Rounded to the nearest 0.0001, halves away from zero.
+    // Rounded to the nearest 0.0001, halves away from zero, taking the amount as the decimal it
+    // shows with 15 significant digits (2.345 gives 23450 units, though the double lies below).
+    // NaN gives zero; beyond ±9.2e14 the amount saturates at the range of the units.
     static Money FromDouble(double amount);
 
     constexpr std::int64_t Units() const { return m_units; }
@@ -38,7 +40,9 @@ public:
     // Formats with a display mask of the "# ### ### ##0.00" family: the number of "0"/"#" after
     // the "." gives the decimals (rounded half away from zero), blanks in the integer part group
     // thousands with a blank, the decimal point shows as the program's decimal separator.
-    // A mask without "." shows no decimals.
+    // A mask without "." shows no decimals. "0" places are always shown, "#" places after the "."
+    // only when not zero; no blanks are printed before the first digit; other characters are
+    // ignored. An amount that rounds to zero shows no minus sign.
     std::string Format(std::string_view mask) const;
 
 private:

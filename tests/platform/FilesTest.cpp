@@ -45,6 +45,11 @@ TEST(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFile)
     WriteFileAtomic(path, "");
     EXPECT_EQ(ReadWholeFile(path), "");
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"settings.ini"});
+
+    std::filesystem::create_symlink("settings.ini", folder / "link.ini");
+    WriteFileAtomic(folder / "link.ini", "through the link");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.ini"));
+    EXPECT_EQ(ReadWholeFile(path), "through the link");
 }
 
 TEST(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporaryFile)

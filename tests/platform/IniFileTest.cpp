@@ -241,6 +241,46 @@ TEST_F(IniFileTest, WriteFloatUsesTheDecimalSeparator)
     EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "a", 0), 1234.5);
 }
 
+TEST_F(IniFileTest, SeveralValuesInOneWrite)
+{
+    IniFile ini(m_folder.Write("s.ini", "[MAIN]\r\nTypSestavy=2\r\n"));
+    ini.WriteStrings({{"MAIN", "TypSestavy", "0"},
+                      {"MAIN", "ZavritOkno", "1"},
+                      {"FORMS", "LastIndexAdresar", "ObchNazev"},
+                      {"main", "TYPSESTAVY", "1"}});
+    EXPECT_EQ(m_folder.Read("s.ini"),
+              "[MAIN]\r\nTypSestavy=1\r\nZavritOkno=1\r\n[FORMS]\r\nLastIndexAdresar=ObchNazev\r\n");
+    // One bad name and nothing is written.
+    EXPECT_THROW(ini.WriteStrings({{"MAIN", "ok", "1"}, {"MAIN", "", "1"}}), PlatformError);
+    EXPECT_FALSE(ini.ValueExists("MAIN", "ok"));
+}
+
+TEST_F(IniFileTest, FileThatExistsButCannotBeReadIsNotOverwritten)
+{
+    std::filesystem::create_directory(m_folder / "settings.ini");
+    IniFile ini(m_folder / "settings.ini");
+    EXPECT_EQ(ini.ReadString("MAIN", "x", "default"), "default");
+    EXPECT_THROW(ini.WriteString("MAIN", "x", "1"), PlatformError);
+    EXPECT_THROW(ini.DeleteKey("MAIN", "x"), PlatformError);
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder / "settings.ini"));
+}
+
+TEST_F(IniFileTest, FileWithUtf8ByteOrderMarkStaysUtf8)
+{
+    const std::string bom = "\xEF\xBB\xBF";
+    IniFile ini(m_folder.Write("u.ini", bom + "[Údaje o firmě]\nNázev=Žluťoučký kůň\n"));
+    EXPECT_EQ(ini.ReadString("ÚDAJE O FIRMĚ", "název", ""), "Žluťoučký kůň");
+    EXPECT_EQ(ini.ReadSections(), std::vector<std::string>{"Údaje o firmě"});
+    ini.WriteString("údaje o firmě", "Město", "Plzeň");
+    EXPECT_EQ(m_folder.Read("u.ini"), bom + "[Údaje o firmě]\nNázev=Žluťoučký kůň\nMěsto=Plzeň\n");
+    ini.EraseSection("Údaje o firmě");
+    EXPECT_EQ(m_folder.Read("u.ini"), bom);
+    ini.WriteString("", "top", "1"); // no line break left to follow: the default CRLF
+    EXPECT_EQ(m_folder.Read("u.ini"), bom + "top=1\r\n");
+    ini.DeleteKey("", "top");
+    EXPECT_EQ(m_folder.Read("u.ini"), bom);
+}
+
 TEST(IniDocumentTest, ArbitraryBytesParseWithinBounds)
 {
     // Lines of INI syntax in random order and with random cuts; the sanitizers watch the reads.
