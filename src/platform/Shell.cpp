@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
@@ -58,6 +59,16 @@ int OpenWithShell(const std::string& pathOrUrl)
             ::dup2(devNull, STDIN_FILENO);
             ::dup2(devNull, STDOUT_FILENO);
         }
+        // The opened program may run for hours: it must not keep the program's files open, least
+        // of all the lock files, whose record locks would then outlive the program's own handles.
+        if (::close_range(3, ~0U, 0) != 0) {
+            for (int fd = 3; fd < 4096; ++fd) {
+                ::close(fd);
+            }
+        }
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(argv[0], const_cast<char* const*>(argv));
         ::_exit(127);
     }

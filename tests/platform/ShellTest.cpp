@@ -1,8 +1,10 @@
 #include "platform/Shell.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,14 +36,19 @@ TEST_F(ShellTest, NoOpenerMeansNoAssociation)
     EXPECT_EQ(kShellNoAssociation, 31);
 }
 
-TEST_F(ShellTest, StartsTheOpenerWithTheArgumentUnchanged)
+TEST_F(ShellTest, StartsTheOpenerWithTheArgumentUnchangedAndNoOpenFiles)
 {
-    // A stand-in opener that records its arguments, one per line.
-    const auto out = m_folder / "args";
+    // A file the program holds open, as the table engine holds its lock files.
+    const int held = ::open(m_folder.Write("held.lck", "").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::dup2(held, 200), 200);
+    // A stand-in opener that records its arguments, one per line, and whether it got that file.
+    const std::string out = (m_folder / "args").string();
     const auto opener =
         m_folder.Write("bin/xdg-open",
-                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out.string() + ".part' && /bin/mv '" +
-                           out.string() + ".part' '" + out.string() + "'\n");
+                       "#!/bin/sh\n"
+                       "{ printf '%s\\n' \"$@\"; [ -e /proc/$$/fd/200 ] && echo inherited; } > '" +
+                           out + ".part'\n/bin/mv '" + out + ".part' '" + out + "'\n");
     ::chmod(opener.c_str(), 0755);
     const std::string argument = "/data/Výkaz dlužníků; $(rm -rf x) 'a'.xls";
     EXPECT_EQ(OpenWithShell(argument), kShellOpened);
@@ -49,6 +56,8 @@ TEST_F(ShellTest, StartsTheOpenerWithTheArgumentUnchanged)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(m_folder.Read("args"), argument + "\n");
+    ::close(200);
+    ::close(held);
 }
 
 } // namespace
