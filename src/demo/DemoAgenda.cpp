@@ -11,8 +11,7 @@
 #include "host/HostSchema.h"
 #include "host/HostTableWriter.h"
 #include "platform/DateSerial.h"
-#include "platform/Files.h"
-#include "platform/IniDocument.h"
+#include "platform/IniFile.h"
 
 namespace solvenda {
 
@@ -156,17 +155,16 @@ std::string YearText(int year)
     return std::to_string(year);
 }
 
-// A new INI file with its keys in one write, in the form IniFile keeps (Windows-1250). One write
-// instead of one per key: each write of a profile file waits for the disk.
+// A new INI file with its keys in one write: each write of a profile file waits for the disk.
 void WriteNewIniFile(const std::filesystem::path& file,
                      std::string_view section,
                      std::span<const std::pair<std::string_view, std::string>> values)
 {
-    std::string bytes;
+    std::vector<IniFile::Entry> entries;
     for (const auto& [key, value] : values) {
-        bytes = IniWithValue(bytes, section, key, value);
+        entries.push_back({std::string(section), std::string(key), value});
     }
-    WriteFileAtomic(file, bytes);
+    IniFile(file).WriteStrings(entries);
 }
 
 void WriteDataIni(const std::filesystem::path& dataRoot)
