@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "memtable/Utf8Text.h"
+
 namespace solvenda {
 
 namespace {
@@ -92,45 +94,6 @@ struct Weight
     std::uint8_t tertiary;
 };
 
-// Decodes one character at `i` and advances past it; a malformed byte is a character of its own.
-std::uint32_t NextCodePoint(std::string_view text, std::size_t& i)
-{
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80u) {
-        ++i;
-        return byte;
-    }
-    std::size_t extra = 0;
-    std::uint32_t codePoint = 0;
-    if ((byte & 0xE0u) == 0xC0u) {
-        extra = 1;
-        codePoint = byte & 0x1Fu;
-    } else if ((byte & 0xF0u) == 0xE0u) {
-        extra = 2;
-        codePoint = byte & 0x0Fu;
-    } else if ((byte & 0xF8u) == 0xF0u) {
-        extra = 3;
-        codePoint = byte & 0x07u;
-    } else {
-        ++i;
-        return kMalformedBase + byte;
-    }
-    if (text.size() - i <= extra) {
-        ++i;
-        return kMalformedBase + byte;
-    }
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0u) != 0x80u) {
-            ++i;
-            return kMalformedBase + byte;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3Fu);
-    }
-    i += extra + 1;
-    return codePoint;
-}
-
 Weight LetterWeight(int rank, Accent accent, bool upper)
 {
     return {kLetterBase + static_cast<std::uint32_t>(rank),
@@ -185,7 +148,10 @@ void AppendCollationKey(std::string_view text, std::string& key)
             i += 2;
             continue;
         }
-        const Weight weight = WeightOf(NextCodePoint(text, i));
+        const std::size_t at = i;
+        const std::optional<std::uint32_t> codePoint = memtable_detail::DecodeUtf8(text, i);
+        const Weight weight =
+            WeightOf(codePoint ? *codePoint : kMalformedBase + static_cast<unsigned char>(text[at]));
         PutPrimary(key, weight.primary);
         tail.push_back(static_cast<char>(weight.secondary));
         tertiary.push_back(static_cast<char>(weight.tertiary));

@@ -124,9 +124,4 @@ private:
     std::size_t m_arenaStored = 0; // bytes ever stored since the last compaction
 };
 
-// Cuts a UTF-8 text to at most `maxChars` characters, never inside a multi-byte sequence.
-std::string_view CutToCharacters(std::string_view text, std::size_t maxChars);
-// True when `text` is well-formed UTF-8.
-bool IsValidUtf8(std::string_view text);
-
 } // namespace solvenda::memtable_detail

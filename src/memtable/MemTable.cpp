@@ -10,6 +10,7 @@
 #include "memtable/CzechCollation.h"
 #include "memtable/FilterEvaluator.h"
 #include "memtable/MemTableImpl.h"
+#include "memtable/Utf8Text.h"
 #include "platform/Encoding.h"
 #include "platform/Locale.h"
 
@@ -278,6 +279,89 @@ std::string DisplayTextOf(const MemFieldDef& def, const CellValue& value)
     return AsStringOf(def.type, value);
 }
 
+BufferCell IntegerCell(std::int64_t value)
+{
+    BufferCell cell;
+    cell.isNull = false;
+    cell.integer = value;
+    return cell;
+}
+
+BufferCell NumberCell(double value)
+{
+    BufferCell cell;
+    cell.isNull = false;
+    cell.number = value;
+    return cell;
+}
+
+std::int64_t MoneyUnitsOf(double value, const MemFieldDef& def)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9e14) {
+        Misuse("value out of the range of money for field \"" + def.name + "\"");
+    }
+    return Money::FromDouble(value).Units();
+}
+
+// The cell a text gives as `type` (not a text type); nullopt when it does not parse. `def` names
+// the field in messages.
+std::optional<BufferCell> ParseCell(FieldType type, const MemFieldDef& def, std::string_view text)
+{
+    switch (type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc: {
+        std::int64_t value = 0;
+        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (parsed.ec != std::errc{} || parsed.ptr != text.data() + text.size()) {
+            return std::nullopt;
+        }
+        return IntegerCell(value);
+    }
+    case FieldType::Float:
+    case FieldType::Money: {
+        const std::optional<double> number = ParsePlainNumber(text);
+        if (!number || !std::isfinite(*number)) {
+            return std::nullopt;
+        }
+        return type == FieldType::Money ? IntegerCell(MoneyUnitsOf(*number, def)) : NumberCell(*number);
+    }
+    case FieldType::DateTime: {
+        const std::optional<DateSerial> date = ParseShortDate(text);
+        if (!date) {
+            return std::nullopt;
+        }
+        return NumberCell(*date);
+    }
+    case FieldType::Boolean:
+        if (EqualsIgnoringAsciiCase(text, "True") || text == "1") {
+            return IntegerCell(1);
+        }
+        if (EqualsIgnoringAsciiCase(text, "False") || text == "0") {
+            return IntegerCell(0);
+        }
+        return std::nullopt;
+    case FieldType::String:
+    case FieldType::Memo:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A text cell read as another type; a null or blank text gives that type's empty value.
+BufferCell TextAs(const MemFieldDef& def, const CellValue& value, FieldType type)
+{
+    const std::string_view text = Trim(value.text);
+    if (value.isNull || text.empty()) {
+        return {};
+    }
+    std::optional<BufferCell> cell = ParseCell(type, def, text);
+    if (!cell) {
+        Misuse("\"" + std::string(text) + "\" of field \"" + def.name + "\" is no " + FieldTypeName(type) +
+               " value");
+    }
+    return std::move(*cell);
+}
+
 std::int64_t RoundToInt64(double value, const MemFieldDef& def)
 {
     if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) {
@@ -299,18 +383,8 @@ std::int64_t AsIntegerOf(const MemFieldDef& def, const CellValue& value)
     case FieldType::DateTime:
         return value.isNull ? 0 : RoundToInt64(value.number, def);
     case FieldType::String:
-    case FieldType::Memo: {
-        if (value.isNull || Trim(value.text).empty()) {
-            return 0;
-        }
-        const std::string_view text = Trim(value.text);
-        std::int64_t result = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), result);
-        if (parsed.ec != std::errc{} || parsed.ptr != text.data() + text.size()) {
-            Misuse("\"" + std::string(text) + "\" of field \"" + def.name + "\" is no integer");
-        }
-        return result;
-    }
+    case FieldType::Memo:
+        return TextAs(def, value, FieldType::Integer).integer;
     }
     return 0;
 }
@@ -328,16 +402,8 @@ double AsFloatOf(const MemFieldDef& def, const CellValue& value)
     case FieldType::DateTime:
         return value.number;
     case FieldType::String:
-    case FieldType::Memo: {
-        if (value.isNull || Trim(value.text).empty()) {
-            return 0.0;
-        }
-        const std::optional<double> number = ParsePlainNumber(Trim(value.text));
-        if (!number) {
-            Misuse("\"" + std::string(value.text) + "\" of field \"" + def.name + "\" is no number");
-        }
-        return *number;
-    }
+    case FieldType::Memo:
+        return TextAs(def, value, FieldType::Float).number;
     }
     return 0.0;
 }
@@ -354,14 +420,10 @@ Money AsMoneyOf(const MemFieldDef& def, const CellValue& value)
         }
         return Money::FromUnits(value.integer * 10000);
     case FieldType::Float:
+        return Money::FromUnits(MoneyUnitsOf(value.number, def));
     case FieldType::String:
-    case FieldType::Memo: {
-        const double number = AsFloatOf(def, value);
-        if (!std::isfinite(number) || std::fabs(number) >= 9e14) {
-            Misuse("value of field \"" + def.name + "\" out of the range of money");
-        }
-        return Money::FromDouble(number);
-    }
+    case FieldType::Memo:
+        return Money::FromUnits(TextAs(def, value, FieldType::Money).integer);
     case FieldType::Boolean:
     case FieldType::DateTime:
         break;
@@ -379,16 +441,8 @@ DateSerial AsDateOf(const MemFieldDef& def, const CellValue& value)
     case FieldType::AutoInc:
         return static_cast<double>(value.integer);
     case FieldType::String:
-    case FieldType::Memo: {
-        if (value.isNull || Trim(value.text).empty()) {
-            return 0.0;
-        }
-        const std::optional<DateSerial> date = ParseShortDate(Trim(value.text));
-        if (!date) {
-            Misuse("\"" + std::string(value.text) + "\" of field \"" + def.name + "\" is no date");
-        }
-        return *date;
-    }
+    case FieldType::Memo:
+        return TextAs(def, value, FieldType::DateTime).number;
     case FieldType::Boolean:
     case FieldType::Money:
         break;
@@ -404,16 +458,8 @@ bool AsBooleanOf(const MemFieldDef& def, const CellValue& value)
     case FieldType::AutoInc:
         return value.integer != 0;
     case FieldType::String:
-    case FieldType::Memo: {
-        const std::string_view text = Trim(value.text);
-        if (value.isNull || text.empty() || EqualsIgnoringAsciiCase(text, "False")) {
-            return false;
-        }
-        if (EqualsIgnoringAsciiCase(text, "True")) {
-            return true;
-        }
-        Misuse("\"" + std::string(text) + "\" of field \"" + def.name + "\" is no boolean");
-    }
+    case FieldType::Memo:
+        return TextAs(def, value, FieldType::Boolean).integer != 0;
     case FieldType::Float:
     case FieldType::Money:
     case FieldType::DateTime:
@@ -446,6 +492,17 @@ int MemTable::Impl::FieldIndexOf(std::string_view name) const
 {
     const auto it = nameIndex.find(FoldName(name));
     return it == nameIndex.end() ? -1 : it->second;
+}
+
+FilterParseResult MemTable::Impl::ParseFilterText(std::string_view text) const
+{
+    return ParseFilter(text, [this](std::string_view name) -> std::optional<FilterField> {
+        const int index = FieldIndexOf(name);
+        if (index < 0) {
+            return std::nullopt;
+        }
+        return FilterField{index, defs[static_cast<std::size_t>(index)].type};
+    });
 }
 
 void MemTable::Impl::CheckField(int index) const
@@ -791,14 +848,7 @@ void MemTable::Impl::StorageReplaced()
         }
     }
     if (!filterText.empty()) {
-        FilterParseResult parsed =
-            ParseFilter(filterText, [this](std::string_view name) -> std::optional<FilterField> {
-                const int index = FieldIndexOf(name);
-                if (index < 0) {
-                    return std::nullopt;
-                }
-                return FilterField{index, defs[static_cast<std::size_t>(index)].type};
-            });
+        FilterParseResult parsed = ParseFilterText(filterText);
         if (parsed.Ok()) {
             filter = std::move(*parsed.expression);
         } else {
@@ -818,7 +868,9 @@ void MemTable::Impl::InsertIntoView(std::uint32_t slot)
         std::lower_bound(view.begin(), view.end(), slot, [this](std::uint32_t a, std::uint32_t b) {
             return SortsBefore(a, b);
         });
-    pos = static_cast<int>(view.insert(it, slot) - view.begin());
+    const auto at = it - view.begin();
+    view.insert(it, slot);
+    pos = static_cast<int>(at);
 }
 
 // ---- Impl: master/detail ----------------------------------------------------------------------
@@ -1035,73 +1087,6 @@ void Store(MemTable::Impl& impl, int index, BufferCell value)
     Misuse(std::string("field \"") + def.name + "\" (" + FieldTypeName(def.type) + ") cannot take " + what);
 }
 
-BufferCell IntegerCell(std::int64_t value)
-{
-    BufferCell cell;
-    cell.isNull = false;
-    cell.integer = value;
-    return cell;
-}
-
-BufferCell NumberCell(double value)
-{
-    BufferCell cell;
-    cell.isNull = false;
-    cell.number = value;
-    return cell;
-}
-
-std::int64_t MoneyUnitsOf(double value, const MemFieldDef& def)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 9e14) {
-        Misuse("value out of the range of money for field \"" + def.name + "\"");
-    }
-    return Money::FromDouble(value).Units();
-}
-
-// The cell a text gives in a field that is not a text field; nullopt when it does not parse.
-std::optional<BufferCell> ParseCell(const MemFieldDef& def, std::string_view text)
-{
-    switch (def.type) {
-    case FieldType::Integer:
-    case FieldType::AutoInc: {
-        std::int64_t value = 0;
-        const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (parsed.ec != std::errc{} || parsed.ptr != text.data() + text.size()) {
-            return std::nullopt;
-        }
-        return IntegerCell(value);
-    }
-    case FieldType::Float:
-    case FieldType::Money: {
-        const std::optional<double> number = ParsePlainNumber(text);
-        if (!number || !std::isfinite(*number)) {
-            return std::nullopt;
-        }
-        return def.type == FieldType::Money ? IntegerCell(MoneyUnitsOf(*number, def)) : NumberCell(*number);
-    }
-    case FieldType::DateTime: {
-        const std::optional<DateSerial> date = ParseShortDate(text);
-        if (!date) {
-            return std::nullopt;
-        }
-        return NumberCell(*date);
-    }
-    case FieldType::Boolean:
-        if (EqualsIgnoringAsciiCase(text, "True") || text == "1") {
-            return IntegerCell(1);
-        }
-        if (EqualsIgnoringAsciiCase(text, "False") || text == "0") {
-            return IntegerCell(0);
-        }
-        return std::nullopt;
-    case FieldType::String:
-    case FieldType::Memo:
-        break;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 void MemField::SetString(std::string_view value)
@@ -1115,7 +1100,7 @@ void MemField::SetString(std::string_view value)
                              ? memtable_detail::CutToCharacters(value, static_cast<std::size_t>(def.size))
                              : value);
     } else if (const std::string_view text = Trim(value); !text.empty()) {
-        std::optional<BufferCell> parsed = ParseCell(def, text);
+        std::optional<BufferCell> parsed = ParseCell(def.type, def, text);
         if (!parsed) {
             Misuse("\"" + std::string(text) + "\" is no valid value for field \"" + def.name + "\" (" +
                    FieldTypeName(def.type) + ")");
@@ -1743,14 +1728,7 @@ const std::string& MemTable::SortField() const
 std::optional<TableError> MemTable::SetFilter(std::string_view text)
 {
     Impl& impl = *m_impl;
-    FilterParseResult parsed =
-        ParseFilter(text, [&impl](std::string_view name) -> std::optional<FilterField> {
-            const int index = impl.FieldIndexOf(name);
-            if (index < 0) {
-                return std::nullopt;
-            }
-            return FilterField{index, impl.defs[static_cast<std::size_t>(index)].type};
-        });
+    FilterParseResult parsed = impl.ParseFilterText(text);
     if (!parsed.Ok()) {
         return parsed.error;
     }
@@ -2069,54 +2047,56 @@ std::uint32_t SlotAt(MemTable::Impl& impl, int row, int field)
     return view[static_cast<std::size_t>(row)];
 }
 
+// Reads the cell at a view position through one of the converters above.
+template <class Convert> auto ReadAt(MemTable::Impl& impl, int row, int field, Convert convert)
+{
+    const std::uint32_t slot = SlotAt(impl, row, field);
+    return convert(impl.defs[static_cast<std::size_t>(field)], impl.Stored(slot, field));
+}
+
 } // namespace
 
 bool MemTable::IsNullAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return m_impl->columns[static_cast<std::size_t>(field)].IsNull(slot);
+    return ReadAt(
+        *m_impl, row, field, [](const MemFieldDef&, const CellValue& value) { return value.isNull; });
 }
 
 std::string MemTable::StringAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsStringOf(m_impl->defs[static_cast<std::size_t>(field)].type, m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, [](const MemFieldDef& def, const CellValue& value) {
+        return AsStringOf(def.type, value);
+    });
 }
 
 std::int64_t MemTable::IntegerAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsIntegerOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, AsIntegerOf);
 }
 
 double MemTable::FloatAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsFloatOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, AsFloatOf);
 }
 
 Money MemTable::MoneyAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsMoneyOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, AsMoneyOf);
 }
 
 DateSerial MemTable::DateAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsDateOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, AsDateOf);
 }
 
 bool MemTable::BooleanAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return AsBooleanOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, AsBooleanOf);
 }
 
 std::string MemTable::DisplayTextAt(int row, int field) const
 {
-    const std::uint32_t slot = SlotAt(*m_impl, row, field);
-    return DisplayTextOf(m_impl->defs[static_cast<std::size_t>(field)], m_impl->Stored(slot, field));
+    return ReadAt(*m_impl, row, field, DisplayTextOf);
 }
 
 // ---- MemTable: storage accounting -------------------------------------------------------------

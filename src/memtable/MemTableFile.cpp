@@ -28,6 +28,7 @@
 #include <unordered_set>
 
 #include "memtable/MemTableImpl.h"
+#include "memtable/Utf8Text.h"
 #include "platform/Files.h"
 #include "platform/PlatformError.h"
 
