@@ -708,8 +708,8 @@ std::vector<DemoFirm> DemoContent::MakeFirms(int count) const
         if (privatePerson) {
             const std::string first(random.Pick(DemoVocabulary::MaleFirstNames()));
             const std::string surname(random.Pick(DemoVocabulary::MaleSurnames()));
-            firm.name = first + " " + surname;
-            domainStem = "";
+            firm.name = first;
+            firm.name.append(" ").append(surname);
         } else if (foreign) {
             const ForeignPlace& place = random.Pick(std::span<const ForeignPlace>(kForeignPlaces));
             const std::string brand(random.Pick(DemoVocabulary::Brands()));

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/Encoding.h"
+
 namespace solvenda {
 
 namespace {
@@ -236,28 +238,36 @@ std::span<const std::string_view> DemoVocabulary::Descriptions(int source)
 
 std::string DemoSlug(std::string_view utf8)
 {
-    // Two-byte UTF-8 sequences of the Czech letters and their plain counterparts.
-    static constexpr std::array<std::pair<std::string_view, char>, 30> kPlain = {{
-        {"á", 'a'}, {"č", 'c'}, {"ď", 'd'}, {"é", 'e'}, {"ě", 'e'}, {"í", 'i'}, {"ň", 'n'}, {"ó", 'o'},
-        {"ř", 'r'}, {"š", 's'}, {"ť", 't'}, {"ú", 'u'}, {"ů", 'u'}, {"ý", 'y'}, {"ž", 'z'}, {"Á", 'a'},
-        {"Č", 'c'}, {"Ď", 'd'}, {"É", 'e'}, {"Ě", 'e'}, {"Í", 'i'}, {"Ň", 'n'}, {"Ó", 'o'}, {"Ř", 'r'},
-        {"Š", 's'}, {"Ť", 't'}, {"Ú", 'u'}, {"Ů", 'u'}, {"Ý", 'y'}, {"Ž", 'z'},
+    // Two-byte UTF-8 sequences of the Czech lower-case letters and their plain counterparts.
+    static constexpr std::array<std::pair<std::string_view, char>, 15> kPlain = {{
+        {"á", 'a'},
+        {"č", 'c'},
+        {"ď", 'd'},
+        {"é", 'e'},
+        {"ě", 'e'},
+        {"í", 'i'},
+        {"ň", 'n'},
+        {"ó", 'o'},
+        {"ř", 'r'},
+        {"š", 's'},
+        {"ť", 't'},
+        {"ú", 'u'},
+        {"ů", 'u'},
+        {"ý", 'y'},
+        {"ž", 'z'},
     }};
+    const std::string lower = LowerCaseCz(utf8);
     std::string slug;
     bool pendingDash = false;
-    for (std::size_t i = 0; i < utf8.size();) {
+    for (std::size_t i = 0; i < lower.size();) {
         char plain = 0;
         std::size_t length = 1;
-        const char c = utf8[i];
-        if (c >= 'a' && c <= 'z') {
-            plain = c;
-        } else if (c >= 'A' && c <= 'Z') {
-            plain = static_cast<char>(c - 'A' + 'a');
-        } else if (c >= '0' && c <= '9') {
+        const char c = lower[i];
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             plain = c;
         } else {
             for (const auto& [letter, replacement] : kPlain) {
-                if (utf8.substr(i, letter.size()) == letter) {
+                if (lower.compare(i, letter.size(), letter) == 0) {
                     plain = replacement;
                     length = letter.size();
                     break;
@@ -265,8 +275,8 @@ std::string DemoSlug(std::string_view utf8)
             }
             if (plain == 0 && (static_cast<unsigned char>(c) & 0xC0) == 0xC0) {
                 // Skip the whole sequence of another non-ASCII character.
-                while (i + length < utf8.size() &&
-                       (static_cast<unsigned char>(utf8[i + length]) & 0xC0) == 0x80) {
+                while (i + length < lower.size() &&
+                       (static_cast<unsigned char>(lower[i + length]) & 0xC0) == 0x80) {
                     ++length;
                 }
             }
