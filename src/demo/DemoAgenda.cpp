@@ -23,7 +23,7 @@ constexpr std::string_view kAgendaFolderName = "AGENDA.001";
 // Built before the module's compatibility date, so the demo starts without the upgrade warning.
 constexpr std::string_view kProgBuild = "20180925.1";
 constexpr int kProgressStep = 4096;
-constexpr int kMaxFirms = 1000000;
+constexpr int kMaxFirms = 100000;
 constexpr int kMaxDocuments = 50000000;
 constexpr int kMaxYears = 30;
 

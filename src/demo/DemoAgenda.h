@@ -27,12 +27,12 @@ struct DemoOptions
     // Created by CreateDemoAgenda; must not exist or be an empty folder.
     std::filesystem::path dataRoot;
     std::uint64_t seed = 1;
-    // Firms of the address book (at least 1).
+    // Firms of the address book (1 to 100000).
     int firms = 200;
     // Accounting years, inclusive. 0 in both: three years ending with the year of Clock::Today().
     int firstYear = 0;
     int lastYear = 0;
-    // Documents over all years and the four document tables together (at least 0).
+    // Documents over all years and the four document tables together (0 to 50000000).
     int documents = 3000;
 };
 
