@@ -62,7 +62,7 @@ constexpr std::array kRightItems = {
 constexpr std::string_view kDebtorsRight = "KUhradDluz";
 constexpr std::string_view kDebtorsRightSingleEntry = "JUKUhradDluz";
 
-struct UserSpec
+struct UserTemplate
 {
     std::string_view name;
     std::string_view password;
@@ -76,9 +76,9 @@ struct UserSpec
 // A user who may, one who may through a read-only right, and one who may not. A right missing
 // from PRISPOL counts as granted, so the refusal needs its own rows with another letter.
 constexpr std::array kUsers = {
-    UserSpec{"Účetní", "demo", "ucetni", "Demo: všechna práva", "A", "A"},
-    UserSpec{"Vedoucí", "vedouci", "", "Demo: práva jen ke čtení", "R", "R"},
-    UserSpec{"Asistentka", "asistent", "", "Demo: bez funkce Dlužníci", "R", "N"},
+    UserTemplate{"Účetní", "demo", "ucetni", "Demo: všechna práva", "A", "A"},
+    UserTemplate{"Vedoucí", "vedouci", "", "Demo: práva jen ke čtení", "R", "R"},
+    UserTemplate{"Asistentka", "asistent", "", "Demo: bez funkce Dlužníci", "R", "N"},
 };
 
 // A row of a table with the values placed by field name, the positions looked up once.
@@ -179,7 +179,7 @@ void WriteRights(const std::filesystem::path& dataRoot, DemoResult& result)
     HostTableWriter users(dataRoot, Table(prisuziv::kTable));
     HostTableWriter rights(dataRoot, Table(prispol::kTable));
     int id = 0;
-    for (const UserSpec& user : kUsers) {
+    for (const UserTemplate& user : kUsers) {
         ++id;
         users.Add({{prisuziv::kJmeno, HostValue(user.name)},
                    {prisuziv::kKonfigName, HostValue(kDemoConfigName)},
