@@ -147,7 +147,7 @@ private:
             const std::size_t close = m_text.find(']', i + 1);
             if (close == std::string_view::npos) {
                 m_token.kind = TokenKind::Bad;
-                m_token.text = "[";
+                m_token.text = std::string(1, '[');
                 i = m_text.size();
                 return;
             }

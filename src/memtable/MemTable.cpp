@@ -490,6 +490,17 @@ int DefaultDisplayWidth(const MemFieldDef& def)
 
 int MemTable::Impl::FieldIndexOf(std::string_view name) const
 {
+    // Callers look fields up by name for every row they fill; short ASCII names are folded
+    // without allocating.
+    char folded[64];
+    if (name.size() <= sizeof folded && IsAscii(name)) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = name[i];
+            folded[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        const auto it = nameIndex.find(std::string_view(folded, name.size()));
+        return it == nameIndex.end() ? -1 : it->second;
+    }
     const auto it = nameIndex.find(FoldName(name));
     return it == nameIndex.end() ? -1 : it->second;
 }
@@ -809,8 +820,10 @@ void MemTable::Impl::RebuildView(bool keepCurrent)
 
     pos = view.empty() ? -1 : 0;
     if (previous) {
-        const auto it = std::find(view.begin(), view.end(), *previous);
-        if (it != view.end()) {
+        // Unsorted views stand in slot order, so the row is found by halving.
+        const auto it = sortIndex < 0 ? std::lower_bound(view.begin(), view.end(), *previous)
+                                      : std::find(view.begin(), view.end(), *previous);
+        if (it != view.end() && *it == *previous) {
             pos = static_cast<int>(it - view.begin());
         }
     }

@@ -36,6 +36,12 @@ struct CellValue
 // Folds a field name for lookup: ASCII letters to upper case, other letters by UpperCaseCz.
 std::string FoldName(std::string_view name);
 
+struct NameHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 } // namespace memtable_detail
 
 struct MemTable::Impl
@@ -50,7 +56,8 @@ struct MemTable::Impl
     std::vector<MemFieldDef> defs;
     std::vector<memtable_detail::MemColumn> columns;
     std::vector<std::int64_t> autoIncNext; // per field; used by AutoInc fields
-    std::unordered_map<std::string, int> nameIndex;
+    std::unordered_map<std::string, int, memtable_detail::NameHash, std::equal_to<>>
+        nameIndex; // folded names
     std::uint32_t slotCount = 0;
     std::vector<std::uint64_t> deletedBits;
     std::uint32_t deletedCount = 0;
