@@ -445,6 +445,15 @@ private:
         }
     }
 
+    // An issued credit note is money we owe back, stored with a negative remainder; a received
+    // credit note is money the supplier owes us, stored with a positive one. Only these two
+    // directions enter the reports, so the demo keeps them apart by source.
+    std::int64_t CreditNoteTotal(std::int64_t invoiceTotal) const
+    {
+        const std::int64_t amount = invoiceTotal / 4 + 100;
+        return IsReceivable(m_source) ? -amount : amount;
+    }
+
     void PickAmounts(DemoDocument& document, Showcase showcase)
     {
         if (showcase == Showcase::Foreign && document.firm != 0) {
@@ -480,11 +489,11 @@ private:
             remaining = total;
             break;
         case DemoFate::CreditOpen:
-            total = -(total / 4 + 100);
+            total = CreditNoteTotal(total);
             remaining = total;
             break;
         case DemoFate::CreditSettled:
-            total = -(total / 4 + 100);
+            total = CreditNoteTotal(total);
             remaining = 0;
             break;
         case DemoFate::Overpaid:

@@ -332,12 +332,15 @@ TEST_F(DemoAgendaTest, CoversEveryCaseTheAnalysesDistinguish)
             add(side + "paid on time",
                 db,
                 "SELECT COUNT(*)" + from + paid + " > 0 AND " + paid + " <= " + due);
+            // Credit notes carry the sign under which the reports take them: negative on the
+            // receivable side, positive on the liability side.
+            const std::string creditSign = def->receivable ? " < 0" : " > 0";
             add(side + "credit note",
                 db,
-                "SELECT COUNT(*)" + from + credit + " = 1 AND " + std::string(def->total) + " < 0");
+                "SELECT COUNT(*)" + from + credit + " = 1 AND " + std::string(def->total) + creditSign);
             add(side + "open credit note",
                 db,
-                "SELECT COUNT(*)" + from + credit + " = 1 AND " + rem + " < 0");
+                "SELECT COUNT(*)" + from + credit + " = 1 AND " + rem + creditSign);
             add(side + "euro",
                 db,
                 "SELECT COUNT(*)" + from + std::string(def->currency) + " = 'EUR' AND " +
