@@ -1240,14 +1240,34 @@ MemTable::MemTable()
 
 MemTable::~MemTable()
 {
+    // Nothing here may throw: the lists are taken over rather than copied, details fall back to
+    // all their rows lazily, and a listener that throws is not heard further.
     Impl& impl = *m_impl;
-    const std::vector<MemTableListener*> listeners = impl.listeners;
+    std::vector<MemTableListener*> listeners;
+    listeners.swap(impl.listeners);
     for (MemTableListener* listener : listeners) {
-        listener->TableDestroyed(*this);
+        try {
+            listener->TableDestroyed(*this);
+        } catch (...) {
+        }
     }
-    const std::vector<MemTable*> details = impl.details;
+    std::vector<MemTable*> details;
+    details.swap(impl.details);
     for (MemTable* detail : details) {
-        detail->ClearMasterLink();
+        Impl& d = *detail->m_impl;
+        d.master = nullptr;
+        d.masterIndexes.clear();
+        d.detailIndexes.clear();
+        d.masterFieldsText.clear();
+        d.detailFieldsText.clear();
+        d.linkedKey.reset();
+        d.groups.clear();
+        d.groupsValid = false;
+        d.viewStale = true;
+        try {
+            d.NotifyData();
+        } catch (...) {
+        }
     }
     if (impl.master != nullptr) {
         auto& siblings = impl.master->m_impl->details;

@@ -67,7 +67,8 @@ std::string Reseal(std::string bytes)
             crc = (crc & 1u) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
         }
     }
-    return SetU32(std::move(bytes), bytes.size() - 4, crc ^ 0xFFFFFFFFu);
+    const std::size_t checksumAt = bytes.size() - 4;
+    return SetU32(std::move(bytes), checksumAt, crc ^ 0xFFFFFFFFu);
 }
 
 TEST_F(SavedTable, RoundTripKeepsDefinitionsValuesAndNumbering)
