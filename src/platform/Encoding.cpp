@@ -69,25 +69,6 @@ char32_t CodePointOfByte(unsigned char b)
     return b < 0x80 ? b : kHighHalf[b - 0x80];
 }
 
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Decodes one UTF-8 sequence at `pos`. Returns the number of bytes taken (at least 1) and sets `cp`;
 // a malformed sequence (overlong, surrogate, truncated, out of range) yields `valid` = false.
 std::size_t DecodeUtf8(std::string_view text, std::size_t pos, char32_t& cp, bool& valid)
@@ -189,7 +170,7 @@ std::string MapCaseUtf8(std::string_view utf8, const std::array<unsigned char, 2
         if (byte < 0) {
             out.append(bytes);
         } else {
-            AppendUtf8(out, CodePointOfByte(table[static_cast<unsigned char>(byte)]));
+            AppendUtf8CodePoint(out, CodePointOfByte(table[static_cast<unsigned char>(byte)]));
         }
     });
     return out;
@@ -197,12 +178,43 @@ std::string MapCaseUtf8(std::string_view utf8, const std::array<unsigned char, 2
 
 } // namespace
 
+void AppendUtf8CodePoint(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string_view TrimText(std::string_view text)
+{
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::string Cp1250ToUtf8(std::string_view cp1250)
 {
     std::string out;
     out.reserve(cp1250.size() + cp1250.size() / 4);
     for (const char c : cp1250) {
-        AppendUtf8(out, CodePointOfByte(static_cast<unsigned char>(c)));
+        AppendUtf8CodePoint(out, CodePointOfByte(static_cast<unsigned char>(c)));
     }
     return out;
 }

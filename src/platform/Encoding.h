@@ -23,6 +23,12 @@ std::string LowerCaseCz(std::string_view utf8);
 // True when the two UTF-8 texts are equal ignoring letter case by the rules above.
 bool SameTextCz(std::string_view a, std::string_view b);
 
+// The text without the blanks and control characters (every byte up to " ") at both ends.
+std::string_view TrimText(std::string_view text);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void AppendUtf8CodePoint(std::string& out, char32_t codePoint);
+
 // The same case rules on Windows-1250 bytes, for names compared inside files and folders.
 std::string UpperCaseCp1250(std::string_view cp1250);
 bool SameTextCp1250(std::string_view a, std::string_view b);

@@ -18,7 +18,8 @@ bool PathExists(const std::filesystem::path& path);
 bool FileExists(const std::filesystem::path& path);
 bool FolderExists(const std::filesystem::path& path);
 
-// The path with exactly one trailing separator.
+// The path with exactly one trailing separator ("a//" -> "a/"); an empty path gives "/", as
+// the host's own path functions do.
 std::string WithTrailingSeparator(std::string_view path);
 
 } // namespace solvenda

@@ -69,7 +69,8 @@ std::string RandomSuffix()
 {
     static std::atomic<unsigned> counter{0};
     static thread_local std::mt19937 generator{std::random_device{}()};
-    const unsigned value = generator() ^ (counter.fetch_add(1) * 2654435761U);
+    const unsigned spread = counter.fetch_add(1) * 2654435761U;
+    const auto value = static_cast<unsigned>(generator()) ^ spread;
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
     unsigned rest = value;

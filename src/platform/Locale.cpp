@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Encoding.h"
+
 namespace solvenda {
 
 namespace {
@@ -17,22 +19,6 @@ LocaleFormats& CurrentFormats()
 {
     static LocaleFormats formats;
     return formats;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The byte length of the UTF-8 character that starts at text[0] (1 for a stray byte).
@@ -231,7 +217,7 @@ LocaleFormats FixDateFormat(LocaleFormats formats)
     if (separator.empty() || CharCount(separator) == 1) {
         return formats;
     }
-    const std::string_view trimmed = TrimBlanks(separator);
+    const std::string_view trimmed = TrimText(separator);
     if (trimmed.empty()) {
         return formats;
     }
@@ -321,7 +307,7 @@ std::string FormatShortDate(DateSerial date)
 
 std::optional<DateSerial> ParseShortDate(std::string_view text)
 {
-    text = TrimBlanks(text);
+    text = TrimText(text);
     int day = -1;
     int month = -1;
     int year = -1;
@@ -394,7 +380,7 @@ std::string FormatPlainNumber(double value)
 
 std::optional<double> ParsePlainNumber(std::string_view text)
 {
-    text = TrimBlanks(text);
+    text = TrimText(text);
     const char separator = ProgramLocale().decimalSeparator;
     std::string normalized;
     normalized.reserve(text.size());

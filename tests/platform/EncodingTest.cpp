@@ -74,5 +74,17 @@ TEST(EncodingTest, SameTextIgnoresCzechCase)
     EXPECT_FALSE(SameTextCp1250("\xDF", "SS"));
 }
 
+TEST(EncodingTest, TrimTextAndAppendCodePoint)
+{
+    EXPECT_EQ(TrimText(" \t\r\n a b \x01\x1F"), "a b");
+    EXPECT_EQ(TrimText("   "), "");
+    EXPECT_EQ(TrimText("\xA0x\xA0"), "\xA0x\xA0"); // a no-break space (0xA0) is no blank here
+    std::string out;
+    for (const char32_t cp : {U'A', U'č', U'€', U'😀'}) {
+        AppendUtf8CodePoint(out, cp);
+    }
+    EXPECT_EQ(out, "Ač€😀");
+}
+
 } // namespace
 } // namespace solvenda
