@@ -338,6 +338,18 @@ TEST_F(SeznamFiremTest, EmptyAddressBookWritesAnEmptyCache)
     EXPECT_EQ(version, 1);
 }
 
+// A cache that cannot be written does not fail the load; the next load simply reads everything.
+TEST_F(SeznamFiremTest, CacheWriteErrorsAreSwallowed)
+{
+    AddFirms({{1, "Alfa", At(2025, 1, 1)}});
+    std::filesystem::create_directories(m_agenda / "QRPSVAD.TLD");
+    MemTable firms;
+    EXPECT_EQ(Load(true, firms), 0);
+    EXPECT_EQ(firms.RecordCount(), 1);
+    EXPECT_TRUE(m_ui.Messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_agenda / "QRPSVAD#.TLD")); // no header without a snapshot
+}
+
 TEST_F(SeznamFiremTest, AddressBookErrorsAreShownAndWriteNoCache)
 {
     const std::string path = m_agenda.string() + "/ADRESARF";

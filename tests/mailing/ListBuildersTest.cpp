@@ -22,6 +22,7 @@ std::string FolderOf(const TestFolder& folder)
 std::vector<std::string> Values(const TListBuilder& builder)
 {
     std::vector<std::string> values;
+    values.reserve(static_cast<size_t>(builder.Table().RecordCount()));
     for (int row = 0; row < builder.Table().RecordCount(); ++row) {
         values.push_back(builder.Table().StringAt(row, 0));
     }
@@ -121,7 +122,7 @@ TEST(RemarkBuilderTest, OneRemarkPerDocumentFoundIgnoringCase)
     ASSERT_TRUE(remarks.SetRemark("fv-002", "Druhá, opravená", true)); // updates, no second row
     EXPECT_EQ(remarks.Table().RecordCount(), 2);
     // The Czech remark is stored in the UTF-8 form.
-    EXPECT_NE(folder.Read("qrplsv_r.tld").find("\x14"), std::string::npos);
+    EXPECT_NE(folder.Read("qrplsv_r.tld").find('\x14'), std::string::npos);
 
     TRemarkBuilder read(FolderOf(folder));
     ASSERT_TRUE(read.LoadList());
