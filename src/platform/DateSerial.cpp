@@ -16,7 +16,7 @@ constexpr double kMsPerDay = 86400000.0;
 
 // Days since 1 January 1970 of a proleptic Gregorian date (after H. Hinnant's civil calendar
 // algorithms), valid for every year the program accepts.
-long long DaysFromCivil(long long y, unsigned m, unsigned d)
+constexpr long long DaysFromCivil(long long y, unsigned m, unsigned d)
 {
     y -= m <= 2 ? 1 : 0;
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -40,10 +40,10 @@ CivilDate CivilFromDays(long long z)
     return {static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m), static_cast<int>(d)};
 }
 
-const long long kSerialZero = DaysFromCivil(1899, 12, 30);
+constexpr long long kSerialZero = DaysFromCivil(1899, 12, 30);
 // Serials of 1 January 0001 and 31 December 9999, the range the host's dates live in.
-const double kMinSerial = static_cast<double>(DaysFromCivil(1, 1, 1) - kSerialZero);
-const double kMaxSerial = static_cast<double>(DaysFromCivil(9999, 12, 31) - kSerialZero);
+constexpr double kMinSerial = static_cast<double>(DaysFromCivil(1, 1, 1) - kSerialZero);
+constexpr double kMaxSerial = static_cast<double>(DaysFromCivil(9999, 12, 31) - kSerialZero);
 
 bool IsLeapYear(int year)
 {
