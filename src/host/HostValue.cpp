@@ -118,7 +118,15 @@ const char* KindName(HostValue::Kind kind)
 
 } // namespace
 
-std::string HostValue::AsString() const
+std::string HostValue::AsString() &&
+{
+    if (auto* text = std::get_if<std::string>(&m_value)) {
+        return std::move(*text);
+    }
+    return static_cast<const HostValue&>(*this).AsString();
+}
+
+std::string HostValue::AsString() const&
 {
     switch (GetKind()) {
     case Kind::Null:

@@ -55,7 +55,8 @@ public:
     // Each As... throws HostConversionError when the value cannot be read as the type (a text that
     // is no number read as a number, an integer beyond the range of a 32-bit AsInt32); each
     // TryAs... returns nullopt instead.
-    std::string AsString() const;
+    std::string AsString() const&;
+    std::string AsString() &&; // moves the text out of a temporary
     std::int64_t AsInteger() const;
     int AsInt32() const;
     double AsDouble() const;

@@ -41,6 +41,11 @@ SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool crea
     }
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (!readWrite) {
+        // Reading through a memory map spares a system call and a copy for every page a seek or a
+        // walk touches.
+        sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    }
     return db;
 }
 
@@ -109,29 +114,31 @@ void BindHostValue(sqlite3_stmt* statement, int parameter, const HostValue& valu
 
 HostValue ColumnHostValue(sqlite3_stmt* statement, int column, HostFieldType type)
 {
-    switch (sqlite3_column_type(statement, column)) {
+    // One call into the statement; the value's own getters need no further locking.
+    sqlite3_value* value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL:
         return {};
     case SQLITE_INTEGER: {
-        const sqlite3_int64 value = sqlite3_column_int64(statement, column);
+        const sqlite3_int64 integer = sqlite3_value_int64(value);
         if (type == HostFieldType::Boolean) {
-            return HostValue(value != 0);
+            return HostValue(integer != 0);
         }
         if (type == HostFieldType::Float || type == HostFieldType::Date || type == HostFieldType::Time) {
-            return HostValue(static_cast<double>(value));
+            return HostValue(static_cast<double>(integer));
         }
-        return HostValue(std::int64_t{value});
+        return HostValue(std::int64_t{integer});
     }
     case SQLITE_FLOAT: {
-        const double value = sqlite3_column_double(statement, column);
+        const double number = sqlite3_value_double(value);
         if (type == HostFieldType::Boolean) {
-            return HostValue(value != 0.0);
+            return HostValue(number != 0.0);
         }
-        return HostValue(value);
+        return HostValue(number);
     }
     default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        const int size = sqlite3_column_bytes(statement, column);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        const int size = sqlite3_value_bytes(value);
         return HostValue(std::string(text != nullptr ? text : "", static_cast<size_t>(size)));
     }
     }

@@ -210,6 +210,7 @@ int SqliteTableEngine::Open(const std::filesystem::path& file, std::string_view 
         }
         m_table = std::move(table);
         m_columns = std::move(columns);
+        m_resultColumn.assign(m_columns.size(), 0);
         m_startPending = true;
         return kBfOk;
     } catch (const HostError& error) {
@@ -239,8 +240,12 @@ void SqliteTableEngine::Close()
     m_db.reset();
     m_locks.reset();
     m_columns.clear();
+    m_nameSlots = {};
+    m_nameSlotsUsed = 0;
     m_columnByName.clear();
     m_indexFields.clear();
+    m_projection.clear();
+    m_resultColumn.clear();
     m_anchor.clear();
     m_rowid.reset();
     m_startPending = false;
@@ -251,16 +256,40 @@ void SqliteTableEngine::Close()
 
 int SqliteTableEngine::ColumnIndex(std::string_view field)
 {
+    // A few bytes tell the host's field names apart well enough; equal hashes only add a probe.
+    const auto byte = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(field[i])); };
+    const size_t size = field.size();
+    const size_t hash = size == 0 ? 0
+                                  : size * 31 + byte(0) * 131 + byte(size / 2) * 7 + byte(size - 1) * 17 +
+                                        byte(size > 1 ? size - 2 : 0) * 57;
+    // Open addressing over a table kept at most three quarters full, so every probe ends.
+    const size_t mask = m_nameSlots.size() - 1;
+    size_t at = hash & mask;
+    while (m_nameSlots[at].column >= 0) {
+        if (m_nameSlots[at].spelling == field) {
+            return m_nameSlots[at].column;
+        }
+        at = (at + 1) & mask;
+    }
+    int column = -1;
     if (auto found = m_columnByName.find(field); found != m_columnByName.end()) {
         return found->second;
     }
-    for (size_t i = 0; i < m_columns.size(); ++i) {
+    for (size_t i = 0; i < m_columns.size() && column < 0; ++i) {
         if (SameTextCz(m_columns[i].name, field)) {
-            m_columnByName.emplace(std::string(field), static_cast<int>(i));
-            return static_cast<int>(i);
+            column = static_cast<int>(i);
         }
     }
-    throw HostError("no field " + std::string(field) + " in " + m_file.string());
+    if (column < 0) {
+        throw HostError("no field " + std::string(field) + " in " + m_file.string());
+    }
+    if (m_nameSlotsUsed < m_nameSlots.size() * 3 / 4) {
+        m_nameSlots[at] = NameSlot{std::string(field), column};
+        ++m_nameSlotsUsed;
+    } else {
+        m_columnByName.emplace(std::string(field), column);
+    }
+    return column;
 }
 
 int SqliteTableEngine::SetIndex(std::string_view expression)
@@ -286,6 +315,9 @@ int SqliteTableEngine::SetIndex(std::string_view expression)
     ResetReads();
     m_segmentStatements.clear();
     m_indexFields = std::move(fields);
+    for (const int field : m_indexFields) {
+        AddToProjection(field);
+    }
     m_rowid.reset();
     m_startPending = true;
     return kBfOk;
@@ -308,17 +340,34 @@ sqlite3_stmt* SqliteTableEngine::SegmentStatement(const Segment& segment, bool f
     auto& statement = m_segmentStatements[key];
     if (!statement) {
         const int fieldCount = static_cast<int>(m_indexFields.size());
-        std::string sql = "SELECT rowid, * FROM " + QuoteIdentifier(m_table) + " WHERE 1";
-        int parameter = 1;
-        for (int i = 0; i < segment.eqCount; ++i) {
-            sql += " AND " + QuoteIdentifier(m_columns[m_indexFields[i]].name) + " IS ?" +
-                   std::to_string(parameter++);
+        const auto fieldName = [&](int i) { return QuoteIdentifier(m_columns[m_indexFields[i]].name); };
+        std::string sql = "SELECT rowid";
+        for (const int column : m_projection) {
+            sql += ", " + QuoteIdentifier(m_columns[column].name);
         }
-        const std::string target = segment.eqCount < fieldCount
-                                       ? QuoteIdentifier(m_columns[m_indexFields[segment.eqCount]].name)
-                                       : "rowid";
+        if (segment.bound == Bound::FromKeys) {
+            std::string matches;
+            std::string fields;
+            std::string keys;
+            for (int i = 0; i < segment.eqCount; ++i) {
+                const std::string parameter = "?" + std::to_string(i + 1);
+                matches += (i > 0 ? " AND " : "") + fieldName(i) + " IS " + parameter;
+                fields += (i > 0 ? ", " : "") + fieldName(i);
+                keys += (i > 0 ? ", " : "") + parameter;
+            }
+            sql += ", (" + matches + ") FROM " + QuoteIdentifier(m_table) + " WHERE (" + fields + ") >= (" +
+                   keys + ")";
+        } else {
+            sql += " FROM " + QuoteIdentifier(m_table) + " WHERE 1";
+        }
+        int parameter = 1;
+        for (int i = 0; i < segment.eqCount && segment.bound != Bound::FromKeys; ++i) {
+            sql += " AND " + fieldName(i) + " IS ?" + std::to_string(parameter++);
+        }
+        const std::string target = segment.eqCount < fieldCount ? fieldName(segment.eqCount) : "rowid";
         switch (segment.bound) {
         case Bound::None:
+        case Bound::FromKeys:
             break;
         case Bound::Greater:
             sql += " AND " + target + " > ?" + std::to_string(parameter);
@@ -335,8 +384,8 @@ sqlite3_stmt* SqliteTableEngine::SegmentStatement(const Segment& segment, bool f
         }
         const char* direction = forward ? " ASC" : " DESC";
         sql += " ORDER BY ";
-        for (const int field : m_indexFields) {
-            sql += QuoteIdentifier(m_columns[field].name) + direction + ", ";
+        for (int i = 0; i < fieldCount; ++i) {
+            sql += fieldName(i) + direction + ", ";
         }
         sql += std::string("rowid") + direction;
         statement = PrepareSqlite(m_db.get(), sql, m_file, true);
@@ -425,7 +474,7 @@ std::vector<HostValue> SqliteTableEngine::CurrentKey()
     std::vector<HostValue> key;
     key.reserve(m_indexFields.size());
     for (const int field : m_indexFields) {
-        key.push_back(StoredValue(row, field + 1));
+        key.push_back(StoredValue(row, m_onRow ? m_resultColumn[field] : field + 1));
     }
     return key;
 }
@@ -501,7 +550,11 @@ int SqliteTableEngine::SeekKeys(std::span<const HostValue> keys)
     for (size_t i = 0; i < keys.size(); ++i) {
         anchor.push_back(KeyForField(keys[i], m_columns[m_indexFields[i]].type));
     }
-    const Segment matches{static_cast<int>(keys.size()), Bound::None};
+    // Without a null key one statement finds the first match and walks on from it to the end; a
+    // null key, which sorts before every value, takes the statements of a re-positioning.
+    const bool anyNull =
+        std::any_of(anchor.begin(), anchor.end(), [](const HostValue& k) { return k.IsNull(); });
+    const Segment matches{static_cast<int>(keys.size()), anyNull ? Bound::None : Bound::FromKeys};
     sqlite3_stmt* statement = SegmentStatement(matches, true);
     if (statement == m_cursor) {
         m_cursor = nullptr;
@@ -513,20 +566,24 @@ int SqliteTableEngine::SeekKeys(std::span<const HostValue> keys)
         BindStored(statement, static_cast<int>(i + 1), anchor[i]);
     }
     const int rc = sqlite3_step(statement);
-    if (rc == SQLITE_DONE) {
+    const bool found =
+        rc == SQLITE_ROW &&
+        (anyNull || sqlite3_column_int(statement, static_cast<int>(m_projection.size()) + 1) != 0);
+    if (!found) {
         sqlite3_reset(statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            Fail(m_db.get(), "cannot read");
+        }
         return kBfNotFound;
-    }
-    if (rc != SQLITE_ROW) {
-        sqlite3_reset(statement);
-        Fail(m_db.get(), "cannot read");
     }
     ResetReads();
     m_startPending = false;
     m_cursor = statement;
     m_anchor = std::move(anchor);
     m_forward = true;
-    QueueBeyond(m_anchor, matches.eqCount - 1, true);
+    if (anyNull) {
+        QueueBeyond(m_anchor, matches.eqCount - 1, true);
+    }
     m_rowid = sqlite3_column_int64(statement, 0);
     m_onRow = true;
     m_cursorValid = true;
@@ -582,11 +639,17 @@ HostValue SqliteTableEngine::Value(std::string_view field)
             return EmptyFieldValue(type);
         }
     }
+    if (m_resultColumn[column] == 0) {
+        // A field read for the first time joins the walk's statements from the next move on.
+        AddToProjection(column);
+    } else if (m_onRow) {
+        return ColumnHostValue(m_cursor, m_resultColumn[column], type);
+    }
     sqlite3_stmt* row = CurrentRowStatement();
     if (row == nullptr) {
         return {};
     }
-    return ColumnHostValue(row, column + 1, type);
+    return ColumnHostValue(row, m_onRow ? m_resultColumn[column] : column + 1, type);
 }
 
 void SqliteTableEngine::SetValue(std::string_view field, const HostValue& value)
@@ -742,6 +805,18 @@ int SqliteTableEngine::UnlockRecord()
         return kBfFailed;
     }
     return kBfOk;
+}
+
+void SqliteTableEngine::AddToProjection(int column)
+{
+    if (m_resultColumn[column] > 0) {
+        return;
+    }
+    // The statements change shape; the walk re-positions from the current record at its next move.
+    ResetReads();
+    m_segmentStatements.clear();
+    m_projection.push_back(column);
+    m_resultColumn[column] = static_cast<int>(m_projection.size());
 }
 
 void SqliteTableEngine::Release()

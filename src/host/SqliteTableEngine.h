@@ -9,6 +9,7 @@
 // handles of one process never wait for each other.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -62,7 +63,9 @@ private:
 
     // Which records a statement delivers: those whose first eqCount index fields equal the anchor's
     // and, by bound, whose next index field (or rowid, when eqCount covers the whole index) lies
-    // beyond the anchor's, in index order or against it.
+    // beyond the anchor's, in index order or against it. FromKeys: every record from the first one
+    // whose first eqCount fields are at least the anchor's (no null among them) to the end, with a
+    // last column telling whether the record matches the anchor.
     enum class Bound
     {
         None,
@@ -70,16 +73,20 @@ private:
         Less,
         NotNull,
         IsNull,
+        FromKeys,
     };
     struct Segment
     {
         int eqCount = 0;
         Bound bound = Bound::None;
     };
-    struct TextHash
+    // Field names as readers spell them, to their column: readers ask for the same few names for
+    // every record, so a small hash table of spellings answers them without a string hash of the
+    // standard library; spellings beyond its size go to m_columnByName.
+    struct NameSlot
     {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::string spelling;
+        int column = -1;
     };
 
     void RequireOpen() const;
@@ -94,6 +101,7 @@ private:
     int Move(bool forward);
     sqlite3_stmt* CurrentRowStatement();
     void ResetReads();
+    void AddToProjection(int column);
     void DropEdits();
     sqlite3* WriteDb();
     void ReleaseOtherHandles();
@@ -105,8 +113,20 @@ private:
     SqliteDb m_db;
     SqliteDb m_writeDb;
     std::vector<Column> m_columns;
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::array<NameSlot, 64> m_nameSlots; // a power of two
+    size_t m_nameSlotsUsed = 0;
     std::unordered_map<std::string, int, TextHash, std::equal_to<>> m_columnByName;
     std::vector<int> m_indexFields; // column numbers of the index expression; empty = stored order
+    // The columns the walk's statements deliver after rowid: the index fields and every field read
+    // so far, so that a walk decodes what its reader reads and no more. m_resultColumn gives each
+    // column's place in those statements (0 = not delivered).
+    std::vector<int> m_projection;
+    std::vector<int> m_resultColumn;
     std::unordered_map<int, SqliteStatement> m_segmentStatements;
 
     // The walk: the statement being stepped, the segments that follow it, and the anchor they start

@@ -205,6 +205,13 @@ TEST(TBFTableModelTest, EveryMoveLandsWhereTheIndexOrderSays)
             }
         }
         ASSERT_EQ(table.Value("Cislo").AsInt32(), order[at].cislo);
+        // Fields read for the first time in the middle of a walk change what the walk delivers.
+        if (step == 700 || step > 1400) {
+            ASSERT_EQ(table.Value("Doklad").AsString(), "FV" + std::to_string(order[at].cislo));
+        }
+        if (step == 1000 || step > 1700) {
+            ASSERT_EQ(table.Value("Splatno").IsNull(), !order[at].due.has_value());
+        }
     }
 }
 
