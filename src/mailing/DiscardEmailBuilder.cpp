@@ -1,6 +1,7 @@
 #include "mailing/DiscardEmailBuilder.h"
 
 #include "mailing/ListText.h"
+#include "platform/Encoding.h"
 
 namespace solvenda {
 
@@ -12,7 +13,7 @@ TDiscardEmailBuilder::TDiscardEmailBuilder(std::string folder, UserInterface* ui
 
 bool TDiscardEmailBuilder::IsExcluded(std::string_view address)
 {
-    const std::string_view trimmed = TrimBlanks(address);
+    const std::string_view trimmed = TrimText(address);
     const size_t at = trimmed.find('@');
     if (at != std::string_view::npos && LocateValue(FirstCharacters(trimmed.substr(at), 255))) {
         return true;
@@ -22,7 +23,7 @@ bool TDiscardEmailBuilder::IsExcluded(std::string_view address)
 
 bool TDiscardEmailBuilder::SetEntry(std::string_view value, bool exclude, bool save)
 {
-    const std::string_view trimmed = TrimBlanks(value);
+    const std::string_view trimmed = TrimText(value);
     const bool found = LocateValue(trimmed);
     if (exclude && !found && !trimmed.empty()) {
         m_table.Append();

@@ -35,25 +35,6 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 bool IsValidUtf8(std::string_view text)
 {
     size_t i = 0;
@@ -266,7 +247,7 @@ private:
             if (first >= 0xD800 && first <= 0xDBFF && k + 1 < count) {
                 const std::uint32_t second = unit(k + 1);
                 if (second >= 0xDC00 && second <= 0xDFFF) {
-                    AppendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+                    AppendUtf8CodePoint(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
                     ++k;
                     continue;
                 }
@@ -274,7 +255,7 @@ private:
             if (first >= 0xD800 && first <= 0xDFFF) {
                 out += '?'; // a lone surrogate is no character
             } else {
-                AppendUtf8(out, first);
+                AppendUtf8CodePoint(out, first);
             }
         }
         return out;

@@ -9,17 +9,6 @@ bool IsBlank(char c)
 }
 } // namespace
 
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::string RemoveBlanks(std::string_view text)
 {
     std::string result;

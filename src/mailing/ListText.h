@@ -1,4 +1,4 @@
-// Small text helpers of the lists: trimming as the lists trim and cutting to a field's length.
+// Small text helpers of the lists: e-mail fields split into addresses, values cut to a field's length.
 #pragma once
 
 #include <string>
@@ -7,8 +7,6 @@
 
 namespace solvenda {
 
-// Without the control characters and blanks (every byte up to " ") at both ends.
-std::string_view TrimBlanks(std::string_view text);
 // Without any blank or control character anywhere.
 std::string RemoveBlanks(std::string_view text);
 // The pieces between ";" ("a;;b" gives "a", "", "b"); none for an empty text.
