@@ -606,6 +606,14 @@ void MemTable::Impl::WriteBuffer(std::uint32_t slot)
     }
 }
 
+bool MemTable::Impl::BufferDiffers(std::uint32_t slot, int field) const
+{
+    const CellValue before = Stored(slot, field);
+    const BufferCell& after = buffer[static_cast<std::size_t>(field)];
+    return before.isNull != after.isNull || before.integer != after.integer ||
+           OrderedBits(before.number) != OrderedBits(after.number) || before.text != after.text;
+}
+
 void MemTable::Impl::ClearRows()
 {
     for (MemColumn& column : columns) {
@@ -618,6 +626,7 @@ void MemTable::Impl::ClearRows()
     groups.clear();
     groupsValid = false;
     view = {};
+    ++viewVersion;
     pos = -1;
     eof = true;
     bof = true;
@@ -780,6 +789,7 @@ void MemTable::Impl::RebuildView(bool keepCurrent)
         previous = view[static_cast<std::size_t>(pos)];
     }
     viewStale = false;
+    ++viewVersion;
 
     std::vector<std::uint32_t> candidates;
     const bool dense = master == nullptr && deletedCount == 0;
@@ -849,6 +859,10 @@ std::vector<std::uint32_t> MemTable::Impl::AllRowsSorted() const
 void MemTable::Impl::StorageReplaced()
 {
     ++generation;
+    columnVersions.resize(defs.size());
+    for (std::uint64_t& version : columnVersions) {
+        ++version;
+    }
     groups.clear();
     groupsValid = false;
     state = TableState::Browse;
@@ -873,6 +887,13 @@ void MemTable::Impl::StorageReplaced()
     RebuildView(false);
     NotifyData();
     DetailsFollow();
+}
+
+bool MemTable::Impl::InPlace(int row) const
+{
+    const auto at = static_cast<std::size_t>(row);
+    return (at == 0 || SortsBefore(view[at - 1], view[at])) &&
+           (at + 1 >= view.size() || SortsBefore(view[at], view[at + 1]));
 }
 
 void MemTable::Impl::InsertIntoView(std::uint32_t slot)
@@ -1305,6 +1326,7 @@ int MemTable::AddField(MemFieldDef def)
     }
     impl.columns.push_back(std::move(column));
     impl.autoIncNext.push_back(def.autoIncFirst);
+    impl.columnVersions.push_back(0);
     impl.defs.push_back(std::move(def));
     impl.buffer.resize(impl.defs.size());
     return index;
@@ -1397,8 +1419,10 @@ void MemTable::Reset()
     impl.defs.clear();
     impl.columns.clear();
     impl.autoIncNext.clear();
+    impl.columnVersions.clear();
     impl.nameIndex.clear();
     impl.buffer.clear();
+    impl.locateIndex = Impl::LocateIndex{};
     impl.sortField.clear();
     impl.sortIndex = -1;
     impl.sortOrder = SortOrder::Ascending;
@@ -1629,9 +1653,16 @@ void MemTable::Post()
             }
         }
         if (impl.IsVisible(slot)) {
+            const bool indexWasValid = impl.LocateIndexValid();
             impl.InsertIntoView(slot);
+            ++impl.viewVersion;
             impl.eof = false;
             impl.bof = false;
+            Impl::LocateIndex& index = impl.locateIndex;
+            if (indexWasValid && impl.pos + 1 == static_cast<int>(impl.view.size())) {
+                index.firstRow.emplace(impl.LocateKeyOf(slot, index.field, index.caseInsensitive), impl.pos);
+                index.viewVersion = impl.viewVersion;
+            }
         } else {
             impl.pos = std::min(impl.pos, static_cast<int>(impl.view.size()) - 1);
         }
@@ -1642,12 +1673,12 @@ void MemTable::Post()
 
     const std::uint32_t slot = impl.editSlot;
     bool keyChanged = false;
-    if (impl.groupsValid) {
-        for (const int field : impl.detailIndexes) {
-            const CellValue before = impl.Stored(slot, field);
-            const BufferCell& after = impl.buffer[static_cast<std::size_t>(field)];
-            keyChanged = keyChanged || before.isNull != after.isNull || before.integer != after.integer ||
-                         OrderedBits(before.number) != OrderedBits(after.number) || before.text != after.text;
+    for (std::size_t f = 0; f < impl.defs.size(); ++f) {
+        if (impl.BufferDiffers(slot, static_cast<int>(f))) {
+            ++impl.columnVersions[f];
+            keyChanged = keyChanged || std::find(impl.detailIndexes.begin(),
+                                                 impl.detailIndexes.end(),
+                                                 static_cast<int>(f)) != impl.detailIndexes.end();
         }
     }
     impl.WriteBuffer(slot);
@@ -1664,20 +1695,22 @@ void MemTable::Post()
         const auto it = std::find(impl.view.begin(), impl.view.end(), slot);
         oldPos = it == impl.view.end() ? -1 : static_cast<int>(it - impl.view.begin());
     }
-    if (oldPos >= 0) {
-        impl.view.erase(impl.view.begin() + oldPos);
-    }
-    if (impl.IsVisible(slot)) {
-        const int before = impl.pos;
-        impl.InsertIntoView(slot);
-        if (impl.pos == oldPos && before == oldPos) {
-            impl.NotifyRow(impl.pos);
-        } else {
-            impl.NotifyData();
-        }
+    const bool visible = impl.IsVisible(slot);
+    if (oldPos >= 0 && visible && impl.InPlace(oldPos)) {
+        // The common case (a flag or a sum changed): no reordering, the row is repainted.
+        impl.pos = oldPos;
+        impl.NotifyRow(oldPos);
     } else {
-        impl.pos = std::min(oldPos >= 0 ? oldPos : impl.pos, static_cast<int>(impl.view.size()) - 1);
-        impl.eof = impl.view.empty();
+        if (oldPos >= 0) {
+            impl.view.erase(impl.view.begin() + oldPos);
+        }
+        if (visible) {
+            impl.InsertIntoView(slot);
+        } else {
+            impl.pos = std::min(oldPos >= 0 ? oldPos : impl.pos, static_cast<int>(impl.view.size()) - 1);
+            impl.eof = impl.view.empty();
+        }
+        ++impl.viewVersion;
         impl.NotifyData();
     }
     impl.DetailsFollow();
@@ -1708,6 +1741,7 @@ void MemTable::Delete()
         column.SetNull(*slot);
     }
     impl.view.erase(impl.view.begin() + impl.pos);
+    ++impl.viewVersion;
     impl.pos = std::min(impl.pos, static_cast<int>(impl.view.size()) - 1);
     impl.eof = impl.view.empty();
     impl.bof = impl.view.empty();
@@ -1803,6 +1837,27 @@ bool MemTable::Filtered() const
 
 namespace {
 
+// Views this small are scanned: a map would not pay for itself.
+constexpr std::size_t kLocateIndexMinRows = 64;
+
+// A text as an exact locate compares it: unchanged, or in upper case ignoring letter case.
+std::string FoldText(std::string_view text, bool caseInsensitive)
+{
+    if (!caseInsensitive) {
+        return std::string(text);
+    }
+    if (!IsAscii(text)) {
+        return UpperCaseCz(text);
+    }
+    std::string folded(text);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return folded;
+}
+
 // Compares a text with a key by the locate options; `upperKey` is the key in upper case.
 bool TextMatches(std::string_view text,
                  std::string_view key,
@@ -1825,7 +1880,94 @@ bool TextMatches(std::string_view text,
     return options.partialKey ? std::string_view(upper).starts_with(upperKey) : upper == upperKey;
 }
 
+// The first view row whose field matches by scanning.
+std::optional<int>
+ScanView(MemTable::Impl& impl, int field, std::string_view key, const LocateOptions& options)
+{
+    const auto& view = impl.View();
+    const MemColumn& column = impl.columns[static_cast<std::size_t>(field)];
+    const FieldType type = column.Type();
+    const bool asciiKey = IsAscii(key);
+    const std::string upperKey = options.caseInsensitive && !asciiKey ? UpperCaseCz(key) : std::string();
+    for (std::size_t row = 0; row < view.size(); ++row) {
+        const std::uint32_t slot = view[row];
+        const bool match =
+            IsTextType(type)
+                ? TextMatches(column.Text(slot), key, upperKey, asciiKey, options)
+                : TextMatches(AsStringOf(type, impl.Stored(slot, field)), key, upperKey, asciiKey, options);
+        if (match) {
+            return static_cast<int>(row);
+        }
+    }
+    return std::nullopt;
+}
+
+bool MoveToFound(MemTable::Impl& impl, std::optional<int> row)
+{
+    if (!row) {
+        return false;
+    }
+    impl.eof = false;
+    impl.bof = false;
+    impl.SetPosition(*row);
+    return true;
+}
+
 } // namespace
+
+std::string MemTable::Impl::LocateKeyOf(std::uint32_t slot, int field, bool caseInsensitive) const
+{
+    const MemColumn& column = columns[static_cast<std::size_t>(field)];
+    if (IsTextType(column.Type())) {
+        return FoldText(column.Text(slot), caseInsensitive);
+    }
+    return FoldText(AsStringOf(column.Type(), Stored(slot, field)), caseInsensitive);
+}
+
+bool MemTable::Impl::LocateIndexValid() const
+{
+    return locateIndex.built && !viewStale && locateIndex.viewVersion == viewVersion &&
+           locateIndex.columnVersion == columnVersions[static_cast<std::size_t>(locateIndex.field)];
+}
+
+std::optional<int> MemTable::Impl::FindExact(int field, std::string_view key, bool caseInsensitive)
+{
+    EnsureView();
+    LocateIndex& index = locateIndex;
+    const bool sameIndex = index.built && index.field == field && index.caseInsensitive == caseInsensitive;
+    const bool repeated = lastLocateField == field && lastLocateCaseInsensitive == caseInsensitive;
+    lastLocateField = field;
+    lastLocateCaseInsensitive = caseInsensitive;
+    bool useIndex = sameIndex && LocateIndexValid();
+    if (!useIndex && repeated && view.size() >= kLocateIndexMinRows) {
+        if (sameIndex && index.uses <= 1) {
+            // The last map went stale after a single use: the table changes between locates in
+            // a way the map cannot follow, so scan instead of rebuilding every time.
+            index.built = false;
+        } else {
+            index = LocateIndex{};
+            index.field = field;
+            index.caseInsensitive = caseInsensitive;
+            index.firstRow.reserve(view.size());
+            for (std::size_t row = 0; row < view.size(); ++row) {
+                index.firstRow.emplace(LocateKeyOf(view[row], field, caseInsensitive), static_cast<int>(row));
+            }
+            index.viewVersion = viewVersion;
+            index.columnVersion = columnVersions[static_cast<std::size_t>(field)];
+            index.built = true;
+            useIndex = true;
+        }
+    }
+    if (!useIndex) {
+        return ScanView(*this, field, key, LocateOptions{caseInsensitive, false});
+    }
+    ++index.uses;
+    const auto it = index.firstRow.find(FoldText(key, caseInsensitive));
+    if (it == index.firstRow.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
 
 bool MemTable::Locate(std::string_view fieldName, std::string_view key, LocateOptions options)
 {
@@ -1834,36 +1976,11 @@ bool MemTable::Locate(std::string_view fieldName, std::string_view key, LocateOp
     if (field < 0) {
         return false;
     }
-    const FieldType type = impl.defs[static_cast<std::size_t>(field)].type;
-    if (IsIntegerFamily(type) && !options.partialKey) {
-        std::int64_t number = 0;
-        const auto parsed = std::from_chars(key.data(), key.data() + key.size(), number);
-        if (parsed.ec == std::errc{} && parsed.ptr == key.data() + key.size() &&
-            std::to_string(number) == key) {
-            return Locate(fieldName, number);
-        }
-    }
     impl.CheckBrowseMode();
-    const auto& view = impl.View();
-    const MemColumn& column = impl.columns[static_cast<std::size_t>(field)];
-    const bool asciiKey = IsAscii(key);
-    const std::string upperKey = options.caseInsensitive && !asciiKey ? UpperCaseCz(key) : std::string();
-    for (std::size_t row = 0; row < view.size(); ++row) {
-        const std::uint32_t slot = view[row];
-        bool match = false;
-        if (IsTextType(type)) {
-            match = TextMatches(column.Text(slot), key, upperKey, asciiKey, options);
-        } else {
-            match = TextMatches(AsStringOf(type, impl.Stored(slot, field)), key, upperKey, asciiKey, options);
-        }
-        if (match) {
-            impl.eof = false;
-            impl.bof = false;
-            impl.SetPosition(static_cast<int>(row));
-            return true;
-        }
+    if (!options.partialKey) {
+        return MoveToFound(impl, impl.FindExact(field, key, options.caseInsensitive));
     }
-    return false;
+    return MoveToFound(impl, ScanView(impl, field, key, options));
 }
 
 bool MemTable::Locate(std::string_view fieldName, std::int64_t key)
@@ -1874,7 +1991,8 @@ bool MemTable::Locate(std::string_view fieldName, std::int64_t key)
         return false;
     }
     const FieldType type = impl.defs[static_cast<std::size_t>(field)].type;
-    if (IsTextType(type)) {
+    if (IsTextType(type) || IsIntStorage(type)) {
+        // A whole number reads the same as the cell's text ("100" for 100.0000 of money).
         return Locate(fieldName, std::to_string(key));
     }
     impl.CheckBrowseMode();
@@ -1885,27 +2003,10 @@ bool MemTable::Locate(std::string_view fieldName, std::int64_t key)
         if (column.IsNull(slot)) {
             continue;
         }
-        bool match = false;
-        switch (type) {
-        case FieldType::Integer:
-        case FieldType::AutoInc:
-            match = column.Int(slot) == key;
-            break;
-        case FieldType::Money:
-            match = column.Int(slot) % 10000 == 0 && column.Int(slot) / 10000 == key;
-            break;
-        case FieldType::Boolean:
-            match = column.Bool(slot) == (key != 0);
-            break;
-        default:
-            match = column.Double(slot) == static_cast<double>(key);
-            break;
-        }
+        const bool match = type == FieldType::Boolean ? column.Bool(slot) == (key != 0)
+                                                      : column.Double(slot) == static_cast<double>(key);
         if (match) {
-            impl.eof = false;
-            impl.bof = false;
-            impl.SetPosition(static_cast<int>(row));
-            return true;
+            return MoveToFound(impl, static_cast<int>(row));
         }
     }
     return false;

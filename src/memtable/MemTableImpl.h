@@ -63,8 +63,11 @@ struct MemTable::Impl
     std::uint32_t deletedCount = 0;
     std::uint32_t generation = 1;
 
-    // The view and the cursor.
+    // The view and the cursor. viewVersion changes whenever the view's rows or order change,
+    // columnVersions[f] whenever a stored value of field f changes in place.
     std::vector<std::uint32_t> view;
+    std::uint64_t viewVersion = 0;
+    std::vector<std::uint64_t> columnVersions;
     bool viewStale = false; // a detail whose master moved rebuilds on the next read
     int pos = -1;
     bool eof = true;
@@ -88,6 +91,23 @@ struct MemTable::Impl
     std::vector<MemTable*> details;
     std::unordered_map<std::string, std::vector<std::uint32_t>> groups; // detail key -> slots
     bool groupsValid = false;
+
+    // Exact locates repeated on one field (a report builder finding each document's firm) are
+    // answered from a map of the field's folded texts to their first view row, kept up to date
+    // while rows are appended at the end of the view and values of other fields change.
+    struct LocateIndex
+    {
+        bool built = false;
+        int field = -1;
+        bool caseInsensitive = false;
+        std::uint64_t viewVersion = 0;
+        std::uint64_t columnVersion = 0;
+        int uses = 0;
+        std::unordered_map<std::string, int> firstRow;
+    };
+    LocateIndex locateIndex;
+    int lastLocateField = -1;
+    bool lastLocateCaseInsensitive = false;
 
     // Notifications.
     std::vector<MemTableListener*> listeners;
@@ -117,12 +137,19 @@ struct MemTable::Impl
     bool PassesFilter(std::uint32_t slot) const;
     bool SortsBefore(std::uint32_t a, std::uint32_t b) const;
     void InsertIntoView(std::uint32_t slot);
+    // True when the row at view position `row` still stands where the sort order puts it.
+    bool InPlace(int row) const;
     // Every undeleted slot in sort order, regardless of filter and link (what a save writes).
     std::vector<std::uint32_t> AllRowsSorted() const;
     // After the storage was replaced: bookmarks expire, the sort field and filter are looked up
     // again by name (dropped when they no longer fit), the view is rebuilt on the first row.
     void StorageReplaced();
     std::optional<std::uint32_t> CurrentSlot();
+
+    // Locate: the view row of the first exact match, by index or by scanning.
+    std::optional<int> FindExact(int field, std::string_view key, bool caseInsensitive);
+    std::string LocateKeyOf(std::uint32_t slot, int field, bool caseInsensitive) const;
+    bool LocateIndexValid() const;
 
     // Master/detail.
     std::optional<std::string> KeyOf(std::uint32_t slot, const std::vector<int>& fields) const;
@@ -140,6 +167,7 @@ struct MemTable::Impl
     memtable_detail::CellValue Stored(std::uint32_t slot, int field) const;
     memtable_detail::CellValue Current(int field);
     void WriteBuffer(std::uint32_t slot);
+    bool BufferDiffers(std::uint32_t slot, int field) const;
 
     // Cursor.
     void CheckBrowseMode();

@@ -1,9 +1,13 @@
 #include "memtable/MemTable.h"
 
+#include <algorithm>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "memtable/MemTableTestTable.h"
 #include "platform/DateSerial.h"
+#include "platform/Encoding.h"
 
 namespace solvenda {
 namespace {
@@ -528,6 +532,97 @@ TEST_F(DocTable, CopyHoldsEveryRowInSortOrder)
     EXPECT_EQ(Column(copy, "Doklad"), (Strings{"FV-4", "FV-1", "FV-3", "FV-2", "FV-5"}));
     copy.Append();
     EXPECT_EQ(copy.FieldByName("ID").AsInteger(), 6);
+}
+
+// Random edits, deletions, sorts, filters and locates against a plain model of the rows: the view
+// and every locate (answered by the locate map once locates repeat) must agree with the model.
+TEST(MemTableModel, ViewAndLocatesFollowEveryChange)
+{
+    struct Row
+    {
+        std::int64_t id;
+        std::string key;
+        std::int64_t val;
+        bool deleted = false;
+    };
+    const std::vector<std::string> keys = {"alfa", "ALFA", "beta", "Beta", "čaj", "ČAJ", "gama", "x"};
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+
+    MemTable table;
+    table.AddField("ID", FieldType::AutoInc);
+    table.AddString("Key", 10);
+    table.AddField("Val", FieldType::Integer);
+    std::vector<Row> model;
+    int sort = 0; // 0 none, 1 ascending, 2 descending by Val
+    bool filtered = false;
+    ASSERT_FALSE(table.SetFilter("Val <> 3"));
+
+    auto modelView = [&] {
+        std::vector<const Row*> view;
+        for (const Row& row : model) {
+            if (!row.deleted && (!filtered || row.val != 3)) {
+                view.push_back(&row);
+            }
+        }
+        std::stable_sort(view.begin(), view.end(), [&](const Row* a, const Row* b) {
+            return sort == 1 ? a->val < b->val : sort == 2 ? a->val > b->val : false;
+        });
+        return view;
+    };
+    auto fold = [](std::string text) { return UpperCaseCz(text); };
+
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const int op = pick(20);
+        if (op < 6 || table.IsEmpty()) {
+            const std::string key = keys[static_cast<std::size_t>(pick(8))];
+            const int val = pick(10);
+            model.push_back({table.NextAutoInc(0), key, val});
+            table.Append();
+            table.FieldByName("Key").SetString(key);
+            table.FieldByName("Val").SetInteger(val);
+            table.Post();
+        } else if (op < 9) {
+            table.MoveTo(pick(table.RecordCount()));
+            Row& row = model[static_cast<std::size_t>(table.FieldByName("ID").AsInteger() - 1)];
+            table.Edit();
+            if (op == 8) {
+                row.key = keys[static_cast<std::size_t>(pick(8))];
+                table.FieldByName("Key").SetString(row.key);
+            } else {
+                row.val = pick(10);
+                table.FieldByName("Val").SetInteger(row.val);
+            }
+            table.Post();
+        } else if (op == 9) {
+            table.MoveTo(pick(table.RecordCount()));
+            model[static_cast<std::size_t>(table.FieldByName("ID").AsInteger() - 1)].deleted = true;
+            table.Delete();
+        } else if (op == 10) {
+            sort = pick(3);
+            table.SortBy(sort == 0 ? "" : "Val", sort == 2 ? SortOrder::Descending : SortOrder::Ascending);
+        } else if (op == 11 && step % 7 == 0) {
+            filtered = !filtered;
+            table.SetFiltered(filtered);
+        } else {
+            const std::string key = keys[static_cast<std::size_t>(pick(8))];
+            const bool caseInsensitive = op % 2 == 0;
+            const auto view = modelView();
+            const auto expected = std::find_if(view.begin(), view.end(), [&](const Row* row) {
+                return caseInsensitive ? fold(row->key) == fold(key) : row->key == key;
+            });
+            ASSERT_EQ(table.Locate("Key", key, {caseInsensitive, false}), expected != view.end()) << key;
+            if (expected != view.end()) {
+                ASSERT_EQ(table.FieldByName("ID").AsInteger(), (*expected)->id) << key;
+            }
+        }
+        const auto view = modelView();
+        ASSERT_EQ(table.RecordCount(), static_cast<int>(view.size()));
+        for (std::size_t row = 0; row < view.size(); ++row) {
+            ASSERT_EQ(table.IntegerAt(static_cast<int>(row), 0), view[row]->id) << "row " << row;
+        }
+    }
 }
 
 } // namespace
