@@ -570,13 +570,13 @@ TEST(MemTableModel, ViewAndLocatesFollowEveryChange)
         });
         return view;
     };
-    auto fold = [](std::string text) { return UpperCaseCz(text); };
+    auto fold = [](const std::string& text) { return UpperCaseCz(text); };
 
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE(step);
         const int op = pick(20);
         if (op < 6 || table.IsEmpty()) {
-            const std::string key = keys[static_cast<std::size_t>(pick(8))];
+            const std::string& key = keys[static_cast<std::size_t>(pick(8))];
             const int val = pick(10);
             model.push_back({table.NextAutoInc(0), key, val});
             table.Append();
@@ -606,7 +606,7 @@ TEST(MemTableModel, ViewAndLocatesFollowEveryChange)
             filtered = !filtered;
             table.SetFiltered(filtered);
         } else {
-            const std::string key = keys[static_cast<std::size_t>(pick(8))];
+            const std::string& key = keys[static_cast<std::size_t>(pick(8))];
             const bool caseInsensitive = op % 2 == 0;
             const auto view = modelView();
             const auto expected = std::find_if(view.begin(), view.end(), [&](const Row* row) {
