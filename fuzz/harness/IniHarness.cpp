@@ -44,13 +44,12 @@ std::string AsStored(std::string_view text, bool utf8)
 using Values = std::map<std::pair<std::string, std::string>, std::string>;
 
 // Every value the file shows through the listing functions, checking the promises of each read.
-// `validBytes`: the file's text is valid in its encoding (any bytes are, in Windows-1250).
-Values ReadEverything(const IniFile& ini, bool validBytes)
+Values ReadEverything(const IniFile& ini)
 {
     Values values;
     std::vector<std::string> sections = ini.ReadSections();
     for (const std::string& section : sections) {
-        Check(IsUtf8(section) || !validBytes, "section names are UTF-8");
+        Check(IsUtf8(section), "section names are UTF-8");
         Check(ini.SectionExists(section), "a listed section exists");
     }
     sections.insert(sections.begin(), std::string());
@@ -63,11 +62,11 @@ Values ReadEverything(const IniFile& ini, bool validBytes)
             keys.resize(kMostNames);
         }
         for (const std::string& key : keys) {
-            Check(IsUtf8(key) || !validBytes, "key names are UTF-8");
+            Check(IsUtf8(key), "key names are UTF-8");
             Check(ini.ValueExists(section, key), "a listed key exists");
             const std::string value = ini.ReadString(section, key, "\x01");
             Check(value != "\x01", "a listed key has a value");
-            Check(IsUtf8(value) || !validBytes, "values are UTF-8");
+            Check(IsUtf8(value), "values are UTF-8");
             Check(Trimmed(value) == value, "values come back trimmed");
             (void)ini.ReadInteger(section, key, 0);
             (void)ini.ReadFloat(section, key, 0.0);
@@ -86,22 +85,18 @@ void Exercise(const std::filesystem::path& file,
 {
     WriteScratchFile(file, bytes);
     IniFile ini(file);
-    // A file behind a byte order mark that is no valid UTF-8 still reads, but what it gives is not
-    // checked further (a known weakness of the reader, see the robustness notes).
-    const bool validBytes = !utf8 || IsUtf8(bytes.substr(kBom.size()));
-    const Values before = ReadEverything(ini, validBytes);
+    const Values before = ReadEverything(ini);
 
     try {
         ini.WriteString(section, key, value);
     } catch (const PlatformError&) {
         return; // a name the file cannot hold
     }
-    (void)ReadEverything(ini, validBytes);
+    (void)ReadEverything(ini);
 
     // The promise holds for names as the program writes them: UTF-8, without blanks around them
     // (which the file cannot keep apart from the name).
-    const bool plainNames =
-        validBytes && Trimmed(std::string(section)) == section && Trimmed(std::string(key)) == key;
+    const bool plainNames = Trimmed(std::string(section)) == section && Trimmed(std::string(key)) == key;
     if (!plainNames) {
         return;
     }

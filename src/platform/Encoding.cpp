@@ -219,6 +219,25 @@ std::string Cp1250ToUtf8(std::string_view cp1250)
     return out;
 }
 
+std::string RepairUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        bool valid = false;
+        const std::size_t taken = DecodeUtf8(text, pos, cp, valid);
+        if (valid) {
+            out.append(text.substr(pos, taken));
+        } else {
+            out += Cp1250ToUtf8(text.substr(pos, taken));
+        }
+        pos += taken;
+    }
+    return out;
+}
+
 std::string Utf8ToCp1250(std::string_view utf8)
 {
     std::string out;

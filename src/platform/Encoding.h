@@ -11,6 +11,11 @@ namespace solvenda {
 // their C1 control character), so the result is always valid UTF-8.
 std::string Cp1250ToUtf8(std::string_view cp1250);
 
+// Text that should be UTF-8 but may not be (a file marked as UTF-8 that a Windows-1250 tool wrote
+// into): valid sequences stay, the bytes of a malformed one are read as Windows-1250 characters,
+// so the result is always valid UTF-8.
+std::string RepairUtf8(std::string_view text);
+
 // UTF-8 to Windows-1250 bytes. A character that Windows-1250 cannot represent, and a malformed
 // UTF-8 sequence, becomes "?".
 std::string Utf8ToCp1250(std::string_view utf8);

@@ -80,15 +80,16 @@ struct Codec
     std::string ToFile(std::string_view text) const { return utf8 ? std::string(text) : Utf8ToCp1250(text); }
     std::string FromFile(std::string_view bytes) const
     {
-        return utf8 ? std::string(bytes) : Cp1250ToUtf8(bytes);
+        return utf8 ? RepairUtf8(bytes) : Cp1250ToUtf8(bytes);
     }
+    // A UTF-8 file may hold malformed bytes; names are compared as they read back.
     std::string Folded(std::string_view bytes) const
     {
-        return utf8 ? UpperCaseCz(bytes) : UpperCaseCp1250(bytes);
+        return utf8 ? UpperCaseCz(RepairUtf8(bytes)) : UpperCaseCp1250(bytes);
     }
     bool Same(std::string_view a, std::string_view b) const
     {
-        return utf8 ? SameTextCz(a, b) : SameTextCp1250(a, b);
+        return utf8 ? SameTextCz(RepairUtf8(a), RepairUtf8(b)) : SameTextCp1250(a, b);
     }
 };
 
