@@ -135,11 +135,18 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
         throw PlatformError("Neplatný název souboru: " + path.string());
     }
 
-    // Our own unique name rather than mkstemp, so the new file gets the usual 0666 & ~umask mode.
+    // The new content goes into an unnamed file (O_TMPFILE) that gets its temporary name only once
+    // it is complete, so a writer killed meanwhile leaves nothing behind in the folder. Where the
+    // file system has no unnamed files, a named temporary file from the start. Our own unique name
+    // rather than mkstemp, so the new file gets the usual 0666 & ~umask mode.
+    const auto uniqueName = [&] { return folder / ("." + name + "." + RandomSuffix() + ".tmp"); };
     fs::path temporary;
-    int fd = -1;
+    int fd = ::access("/proc/self/fd", X_OK) == 0
+                 ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                 : -1;
+    const bool unnamed = fd >= 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = folder / ("." + name + "." + RandomSuffix() + ".tmp");
+        temporary = uniqueName();
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
             break;
@@ -151,7 +158,9 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
     FileDescriptor file(fd);
 
     auto fail = [&](int error) {
-        ::unlink(temporary.c_str());
+        if (!temporary.empty()) {
+            ::unlink(temporary.c_str());
+        }
         throw PlatformError("Nelze zapsat soubor " + path.string() + ": " + ErrorText(error));
     };
 
@@ -166,6 +175,20 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
     }
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         fail(errno);
+    }
+    if (unnamed) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+            const fs::path candidate = uniqueName();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                temporary = candidate;
+            } else if (errno != EEXIST) {
+                fail(errno);
+            }
+        }
+        if (temporary.empty()) {
+            fail(EEXIST);
+        }
     }
     if (file.Close() != 0) {
         fail(errno);
