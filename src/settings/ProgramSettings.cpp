@@ -1,6 +1,8 @@
 #include "settings/ProgramSettings.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/Helpers.h"
 #include "platform/DateSerial.h"
@@ -49,7 +51,8 @@ DateSerial ReadDate(const IniFile& ini, const char* section, const char* key, Da
     return defaultValue;
 }
 
-// One write per key keeps the promise of the platform INI file: each is atomic and keeps the rest.
+// Collects every key and writes them in one replacement of the file, so that a failure or a crash
+// leaves the old file whole, never half of the keys saved.
 class Writer
 {
 public:
@@ -58,25 +61,30 @@ public:
     {}
     void Text(const char* section, const char* key, std::string_view value)
     {
-        m_ini.WriteString(section, key, value);
+        m_entries.push_back({section, key, std::string(value)});
     }
     void Quoted(const char* section, const char* key, std::string_view value)
     {
-        m_ini.WriteString(section, key, QuoteText(value));
+        Text(section, key, QuoteText(value));
     }
-    void Integer(const char* section, const char* key, int value) { m_ini.WriteInteger(section, key, value); }
-    void Bool(const char* section, const char* key, bool value) { m_ini.WriteBool(section, key, value); }
+    void Integer(const char* section, const char* key, int value)
+    {
+        Text(section, key, std::to_string(value));
+    }
+    void Bool(const char* section, const char* key, bool value) { Text(section, key, value ? "1" : "0"); }
     void Date(const char* section, const char* key, DateSerial value)
     {
-        m_ini.WriteString(section, key, FormatShortDate(value));
+        Text(section, key, FormatShortDate(value));
     }
     void Amount(const char* section, const char* key, Money value)
     {
-        m_ini.WriteString(section, key, FormatAmountSetting(value));
+        Text(section, key, FormatAmountSetting(value));
     }
+    void Commit() { m_ini.WriteStrings(m_entries); }
 
 private:
     IniFile m_ini;
+    std::vector<IniFile::Entry> m_entries;
 };
 
 void SaveAnalysisSettings(Writer& w, const char* s, const TAnalyzaNastaveni& n)
@@ -211,6 +219,7 @@ int SaveSettings(const std::filesystem::path& settingsFile,
         w.Text(kSectionForms, "LastIndexReportDokladyFirem", settings.LastIndexReportDokladyFirem);
         SaveAnalysisSettings(w, kSectionAnalyza, settings.AnalysisSettings);
         SaveAnalysisSettings(w, kSectionReport, settings.ReportSettings);
+        w.Commit();
     } catch (const PlatformError& e) {
         error = "Nastavení nelze uložit do souboru " + settingsFile.string() + ": " + e.what();
         return -1;

@@ -52,9 +52,9 @@ void LoadAnalysisSettings(const std::filesystem::path& settingsFile,
 // at most four decimals, without trailing zeros ("0,5", "12", "-0,0001").
 std::string FormatAmountSetting(Money amount);
 
-// Writes every key of MAIN, FORMS and the two analysis sections, one atomic write per key, so a
-// failure leaves every key already stored as it was and the rest of the file untouched. Returns 0,
-// or -1 with error set to a message naming the file.
+// Writes every key of MAIN, FORMS and the two analysis sections in one atomic replacement of the
+// file that keeps its other keys, so a failure or a crash leaves the old file whole. Returns 0, or
+// -1 with error set to a message naming the file.
 int SaveSettings(const std::filesystem::path& settingsFile,
                  const ProgramSettings& settings,
                  std::string& error);
