@@ -791,6 +791,9 @@ int SqliteTableEngine::LockRecord()
         m_lastError = m_locks->Error();
         return kBfFailed;
     }
+    // A lock is held while its holder waits (for the user, for the next step); the read it may
+    // still hold on the file would meanwhile keep every other process from writing any record.
+    ResetReads();
     return kBfOk;
 }
 
