@@ -26,7 +26,8 @@ public:
     virtual ~HostTableEngine() = default;
 
     // Opens the table tableName in file. kBfOk, or kBfFailed with LastError() naming the file when
-    // the file is missing, is no table file or lacks the table. Never changes the file.
+    // the file is missing, is no table file or lacks the table. Never changes the file, except that
+    // it rolls back the transaction a crashed writer left unfinished, as every reader of it must.
     virtual int Open(const std::filesystem::path& file, std::string_view tableName) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;

@@ -45,6 +45,13 @@ SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool crea
         // Reading through a memory map spares a system call and a copy for every page a seek or a
         // walk touches.
         sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+        // A writer that died inside a transaction left a journal that must be played back before
+        // anyone reads the file, which a read-only connection cannot do; a read-write one does it.
+        constexpr const char* kProbe = "SELECT 1 FROM sqlite_schema LIMIT 1";
+        if (sqlite3_exec(db.get(), kProbe, nullptr, nullptr, nullptr) == SQLITE_READONLY_ROLLBACK) {
+            SqliteDb writer = OpenSqlite(file, true, false);
+            sqlite3_exec(writer.get(), kProbe, nullptr, nullptr, nullptr);
+        }
     }
     return db;
 }
