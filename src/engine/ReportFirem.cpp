@@ -477,7 +477,9 @@ bool TReportFirem::Builder::TakeDocument(DocumentRecordReader& document,
     MemTable& rows = m_owner.m_documents;
     const DocumentFields& f = m_documentFields;
     const std::string& doklad = document.Doklad();
-    const std::string upperDoklad = UpperCaseCz(doklad);
+    // Most years have neither list; then no document needs its number in upper case.
+    const bool anyMarks = !m_excludedDocuments.empty() || !m_remarkedDocuments.empty();
+    const std::string upperDoklad = anyMarks ? UpperCaseCz(doklad) : std::string();
     rows.Append();
     rows.Fields(f.parentID).SetInteger(firm->id);
     rows.Fields(f.cisloRoku).SetString(m_yearNumber);
@@ -507,8 +509,8 @@ bool TReportFirem::Builder::TakeDocument(DocumentRecordReader& document,
     }
     rows.Fields(f.zbyvaUhr).SetMoney(outcome.remainingDoc);
     rows.Fields(f.dnuPoSpl).SetInteger(days);
-    rows.Fields(f.discardDoklad).SetBoolean(m_excludedDocuments.contains(upperDoklad));
-    rows.Fields(f.isRemark).SetBoolean(m_remarkedDocuments.contains(upperDoklad));
+    rows.Fields(f.discardDoklad).SetBoolean(anyMarks && m_excludedDocuments.contains(upperDoklad));
+    rows.Fields(f.isRemark).SetBoolean(anyMarks && m_remarkedDocuments.contains(upperDoklad));
     rows.Post();
     return true;
 }
