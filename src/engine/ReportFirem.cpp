@@ -25,7 +25,7 @@ namespace {
 
 // A code list longer than this many bytes already fills its 255-character field; what would be
 // appended could never be seen.
-constexpr size_t kCodeListBytesShown = 255 * 4;
+constexpr size_t kCodeListBytesShown = size_t{255} * 4;
 
 constexpr std::string_view kWithoutAddressLink = "[doklady bez vazby na adresář]";
 constexpr std::string_view kWithoutIco = "[doklady bez IČO]";
