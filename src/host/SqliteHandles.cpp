@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/HostError.h"
+#include "platform/Encoding.h"
 
 namespace solvenda {
 
@@ -144,9 +145,12 @@ HostValue ColumnHostValue(sqlite3_stmt* statement, int column, HostFieldType typ
         return HostValue(number);
     }
     default: {
+        // Outside tools write texts as they like, Windows-1250 bytes included; the program gets
+        // UTF-8 whatever the file holds.
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const int size = sqlite3_value_bytes(value);
-        return HostValue(std::string(text != nullptr ? text : "", static_cast<size_t>(size)));
+        return HostValue(
+            RepairUtf8(std::string_view(text != nullptr ? text : "", static_cast<size_t>(size))));
     }
     }
 }
