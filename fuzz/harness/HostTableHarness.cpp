@@ -21,7 +21,7 @@ void ReadRecord(TBFTable& table, const TableDef& def)
 {
     for (const FieldDef& field : def.fields) {
         const HostValue value = table.Value(field.name);
-        (void)value.AsString();
+        Check(IsUtf8(value.AsString()), "texts come out as UTF-8");
         (void)value.TryAsInteger();
         (void)value.TryAsDouble();
     }
