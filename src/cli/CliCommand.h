@@ -67,5 +67,8 @@ std::vector<std::unique_ptr<CliCommand>> MakeCliCommands();
 
 std::unique_ptr<CliCommand> MakeCheckCommand();
 std::unique_ptr<CliCommand> MakeDemoCommand();
+std::unique_ptr<CliCommand> MakeReportCommand();
+std::unique_ptr<CliCommand> MakeAnalyzeCommand();
+std::unique_ptr<CliCommand> MakeFirmsCommand();
 
 } // namespace solvenda

@@ -7,6 +7,9 @@ std::vector<std::unique_ptr<CliCommand>> MakeCliCommands()
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(MakeCheckCommand());
     commands.push_back(MakeDemoCommand());
+    commands.push_back(MakeReportCommand());
+    commands.push_back(MakeAnalyzeCommand());
+    commands.push_back(MakeFirmsCommand());
     return commands;
 }
 
