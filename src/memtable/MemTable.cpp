@@ -251,7 +251,8 @@ std::string DisplayTextOf(const MemFieldDef& def, const CellValue& value)
     switch (def.type) {
     case FieldType::Integer:
     case FieldType::AutoInc:
-        if (!format.empty() && std::llabs(value.integer) < 900'000'000'000'000LL) {
+        if (!format.empty() && value.integer < 900'000'000'000'000LL &&
+            value.integer > -900'000'000'000'000LL) {
             return Money::FromUnits(value.integer * 10000).Format(format);
         }
         break;
@@ -415,7 +416,7 @@ Money AsMoneyOf(const MemFieldDef& def, const CellValue& value)
         return Money::FromUnits(value.integer);
     case FieldType::Integer:
     case FieldType::AutoInc:
-        if (std::llabs(value.integer) >= 900'000'000'000'000LL) {
+        if (value.integer >= 900'000'000'000'000LL || value.integer <= -900'000'000'000'000LL) {
             Misuse("value of field \"" + def.name + "\" out of the range of money");
         }
         return Money::FromUnits(value.integer * 10000);
@@ -1161,7 +1162,7 @@ void MemField::SetInteger(std::int64_t value)
         Store(impl, m_index, IntegerCell(value != 0 ? 1 : 0));
         return;
     case FieldType::Money:
-        if (std::llabs(value) >= 900'000'000'000'000LL) {
+        if (value >= 900'000'000'000'000LL || value <= -900'000'000'000'000LL) {
             Misuse("value out of the range of money for field \"" + def.name + "\"");
         }
         Store(impl, m_index, IntegerCell(value * 10000));
