@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kMostNames = 24;
+// A default no value can equal: values never hold a line break.
+constexpr std::string_view kNoValue = "\n";
 
 bool IsBlank(char c)
 {
@@ -64,8 +66,8 @@ Values ReadEverything(const IniFile& ini)
         for (const std::string& key : keys) {
             Check(IsUtf8(key), "key names are UTF-8");
             Check(ini.ValueExists(section, key), "a listed key exists");
-            const std::string value = ini.ReadString(section, key, "\x01");
-            Check(value != "\x01", "a listed key has a value");
+            const std::string value = ini.ReadString(section, key, kNoValue);
+            Check(value != kNoValue, "a listed key has a value");
             Check(IsUtf8(value), "values are UTF-8");
             Check(Trimmed(value) == value, "values come back trimmed");
             (void)ini.ReadInteger(section, key, 0);
@@ -106,7 +108,7 @@ void Exercise(const std::filesystem::path& file,
             c = ' ';
         }
     }
-    Check(ini.ReadString(section, key, "\x01") == Trimmed(expected), "a written value reads back");
+    Check(ini.ReadString(section, key, kNoValue) == Trimmed(expected), "a written value reads back");
 
     const std::string storedSection = AsStored(section, utf8);
     const std::string storedKey = AsStored(key, utf8);
@@ -115,7 +117,7 @@ void Exercise(const std::filesystem::path& file,
             SameTextCz(AsStored(name.second, utf8), storedKey)) {
             continue;
         }
-        Check(ini.ReadString(name.first, name.second, "\x01") == old, "a write keeps every other value");
+        Check(ini.ReadString(name.first, name.second, kNoValue) == old, "a write keeps every other value");
     }
 
     ini.EraseSection(section);

@@ -37,12 +37,25 @@ void UseTable(MemTable& table)
             (void)table.IsNullAt(row, field);
             Check(IsUtf8(table.StringAt(row, field)), "cell texts are UTF-8");
             (void)table.DisplayTextAt(row, field);
-            const FieldType type = table.FieldDef(field).type;
-            if (type == FieldType::Boolean) {
+            // Each type read the way the program reads it; a float or date beyond the integer range
+            // is no integer.
+            switch (table.FieldDef(field).type) {
+            case FieldType::Boolean:
                 (void)table.BooleanAt(row, field);
-            } else if (!IsTextType(type)) {
+                break;
+            case FieldType::Integer:
+            case FieldType::AutoInc:
+            case FieldType::Money:
                 (void)table.IntegerAt(row, field);
+                break;
+            case FieldType::Float:
+            case FieldType::DateTime:
                 (void)table.FloatAt(row, field);
+                (void)table.DateAt(row, field);
+                break;
+            case FieldType::String:
+            case FieldType::Memo:
+                break;
             }
         }
     }
