@@ -51,6 +51,11 @@ int WriteCommandOutput(const OutputOptions& options,
 
 int CoreExitStatus(int result, CliRun& run, std::string_view commandName)
 {
+    // The terminal interface keeps drawing its bar, with the last busy text, once progress was
+    // reported; an empty busy text and no range leave an empty line behind instead.
+    run.ui.SetRange(0, 0);
+    run.ui.SetStatusText("");
+    run.ui.ShowBusy("", false);
     run.ui.HideBusy();
     if (result == 0) {
         return kExitOk;

@@ -52,8 +52,8 @@ int WriteCommandOutput(const OutputOptions& options,
                        std::string_view commandName);
 
 // The exit status of a command after a core operation returned `result` (0 or -1): 0 for 0, else 1.
-// The busy line is taken down first. A failed operation has shown its message; an interrupted one
-// has not, so "solvenda-cli NAME: interrupted" goes to stderr then.
+// The busy line and the progress bar are taken down first. A failed operation has shown its message; an
+// interrupted one has not, so "solvenda-cli NAME: interrupted" goes to stderr then.
 int CoreExitStatus(int result, CliRun& run, std::string_view commandName);
 
 // The program's money display format.
