@@ -3,6 +3,10 @@
 // stderr of one run. "$YEAR" stands for the current year folder and "$ROOT" for the test's folder;
 // "# settings: SECTION KEY=VALUE" lines are written into the settings file of the run's --config
 // first. A JSON output must also parse.
+//
+// After a deliberate change of the output, SOLVENDA_UPDATE_GOLDEN=1 rewrites the files with what the
+// runs print; review the difference before committing it.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -80,6 +84,19 @@ GoldenCase ReadGolden(const fs::path& file)
         }
     }
     return golden;
+}
+
+// Keeps the file's lines before "# exit:" and writes the run's status and outputs after them.
+void RewriteGolden(const fs::path& file, int status, const std::string& out, const std::string& err)
+{
+    std::ifstream in(file);
+    std::string text;
+    for (std::string line; std::getline(in, line) && line.rfind("# exit: ", 0) != 0;) {
+        text += line + "\n";
+    }
+    in.close();
+    text += "# exit: " + std::to_string(status) + "\n# stdout:\n" + out + "# stderr:\n" + err;
+    WriteFileAtomic(file, text);
 }
 
 std::vector<std::string> GoldenNames()
@@ -178,7 +195,12 @@ TEST_P(DemoAgendaRun, Golden)
     WriteSettings(golden);
     std::string out;
     std::string err;
-    EXPECT_EQ(Run(golden.arguments, out, err), golden.exitStatus);
+    const int status = Run(golden.arguments, out, err);
+    if (std::getenv("SOLVENDA_UPDATE_GOLDEN") != nullptr) {
+        RewriteGolden(kGoldenFolder / (GetParam() + ".txt"), status, out, err);
+        return;
+    }
+    EXPECT_EQ(status, golden.exitStatus);
     EXPECT_EQ(out, golden.out);
     EXPECT_EQ(err, golden.err);
     const bool json =
