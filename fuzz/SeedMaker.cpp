@@ -19,6 +19,7 @@
 #include "memtable/MemTable.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "settings/ProgramSettings.h"
 
 namespace fs = std::filesystem;
 using namespace solvenda;
@@ -74,6 +75,14 @@ void IniSeeds(const fs::path& work)
                           {"REPORTNASTAVENI", "VlastniEmailKontOsobyFunkceText", "\"účetní\""}});
     }
     Seed("ini", "settings", edit("MAIN", "TypSestavy", "5") + *ReadWholeFile(settings));
+    Seed("settings", "partial", *ReadWholeFile(settings));
+    ProgramSettings full;
+    full.AnalysisSettings.SetCinnostiText("OBCH;");
+    full.ReportSettings.SetIgnorovatNedoplatkyCastka(Money::FromUnits(12'345));
+    std::string error;
+    const fs::path saved = work / "Full001.ini";
+    SaveSettings(saved, full, error);
+    Seed("settings", "full", *ReadWholeFile(saved));
 
     const fs::path agenda = work / "agenda.ini";
     {

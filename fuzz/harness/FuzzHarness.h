@@ -13,6 +13,8 @@ int FuzzLaunchParameters(const std::uint8_t* data, std::size_t size);
 // An INI file's bytes, as Windows-1250 and behind a UTF-8 byte order mark: lookups, then edits
 // that must read back what they wrote.
 int FuzzIni(const std::uint8_t* data, std::size_t size);
+// The program's settings file, loaded, saved and loaded again.
+int FuzzSettings(const std::uint8_t* data, std::size_t size);
 // A "TPF0" list file, read with one to three fields per row.
 int FuzzListFile(const std::uint8_t* data, std::size_t size);
 // A saved MemTable, raw or behind a valid header and checksum, loaded into an empty table and into

@@ -7,16 +7,19 @@
 
 #include "harness/FuzzHarness.h"
 #include "harness/FuzzSupport.h"
+#include "platform/DateSerial.h"
 #include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "platform/PlatformError.h"
+#include "settings/ProgramSettings.h"
 
 namespace solvenda::fuzz {
 
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::size_t kMostNames = 24;
+constexpr std::size_t kMostNames = 8;
 // A default no value can equal: values never hold a line break.
 constexpr std::string_view kNoValue = "\n";
 

@@ -25,6 +25,7 @@ struct Target
 
 constexpr Target kTargets[] = {{"launch_parameters", FuzzLaunchParameters},
                                {"ini", FuzzIni},
+                               {"settings", FuzzSettings},
                                {"list_file", FuzzListFile},
                                {"memtable_file", FuzzMemTableFile},
                                {"cache_header", FuzzCacheHeader},

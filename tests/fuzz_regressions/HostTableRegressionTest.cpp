@@ -26,15 +26,14 @@ TEST(HostTableRegression, TextsThatAreNoUtf8ReadAsWindows1250)
     // What a Windows-1250 tool writes: "Oprava střechy" and "Čištění" in its own bytes.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "VFAKTURY.DAT").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(
-            db,
-            "UPDATE VFAKTURY SET Popis = CAST(X'4F7072617661207374F865636879' AS TEXT) WHERE Cislo = 2;"
-            "UPDATE VFAKTURY SET O_NazevOb = X'C8699A74EC6EED' WHERE Cislo = 1",
-            nullptr,
-            nullptr,
-            nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "UPDATE VFAKTURY SET Popis = CAST(X'4F7072617661207374F865636879' AS TEXT) WHERE Cislo = 2;"
+                  "UPDATE VFAKTURY SET O_NazevOb = X'C8699A74EC6EED' WHERE Cislo = 1",
+                  nullptr,
+                  nullptr,
+                  nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
 
     TBFTable table;
