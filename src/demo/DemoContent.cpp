@@ -708,7 +708,7 @@ std::vector<DemoFirm> DemoContent::MakeFirms(int count) const
         const bool privatePerson = i % 37 == 5;
         const bool foreign = i % 41 == 11;
         const bool branch =
-            i % 43 == 7 && !firms.empty() && !firms.back().ico.empty() && !firms.back().foreign;
+            !foreign && i % 43 == 7 && !firms.empty() && !firms.back().ico.empty() && !firms.back().foreign;
         const DemoTown& town = random.Pick(DemoVocabulary::Towns());
         firm.street = StreetAddress(random);
         firm.town = std::string(town.name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <tuple>
 #include <unistd.h>
@@ -130,7 +131,7 @@ protected:
         s_root = new fs::path(FreshFolder("shared"));
         DemoOptions options;
         options.dataRoot = *s_root;
-        options.firms = 60;
+        options.firms = 100; // firm 94 is both foreign and due to be a branch
         options.documents = 600;
         int lastDone = -1;
         int lastTotal = -1;
@@ -308,6 +309,19 @@ TEST_F(DemoAgendaTest, IcoCarriesValidCheckDigits)
     EXPECT_GT(book.Number("SELECT COUNT(*) FROM (SELECT ICO FROM ADRESARF WHERE ICO <> '' GROUP BY ICO "
                           "HAVING COUNT(*) > 1)"),
               0);
+}
+
+// Reminders go to these addresses, so each must be one an SMTP server accepts: no blanks, one
+// "@", a dotted ASCII domain.
+TEST_F(DemoAgendaTest, EMailAddressesAreWellFormed)
+{
+    const std::regex address(R"([a-z0-9._-]+@[a-z0-9-]+(\.[a-z0-9-]+)+)");
+    for (const auto& [file, table] : {std::pair{"ADRESARF.DAT", "ADRESARF"}, {"ADRESARL.DAT", "ADRESARL"}}) {
+        const Db db(Agenda() / file);
+        for (const auto& row : db.Rows("SELECT EMail FROM " + std::string(table) + " WHERE EMail <> ''")) {
+            EXPECT_TRUE(std::regex_match(row[0], address)) << table << ": " << row[0];
+        }
+    }
 }
 
 TEST_F(DemoAgendaTest, CoversEveryCaseTheAnalysesDistinguish)
