@@ -121,6 +121,26 @@ void MemColumn::Reserve(std::size_t rows)
     }
 }
 
+void MemColumn::LoadNulls(std::vector<std::uint64_t> nulls, std::size_t rows)
+{
+    Clear();
+    nulls.resize((rows + 63) / 64);
+    if ((rows & 63u) != 0) {
+        nulls.back() &= (std::uint64_t{1} << (rows & 63u)) - 1;
+    }
+    m_nulls = std::move(nulls);
+    m_size = rows;
+    if (IsIntColumn(m_type)) {
+        m_ints.assign(rows, 0);
+    } else if (IsDoubleColumn(m_type)) {
+        m_doubles.assign(rows, 0.0);
+    } else if (m_type == FieldType::Boolean) {
+        m_bools.assign(rows, 0);
+    } else {
+        m_texts.assign(rows, TextCell{});
+    }
+}
+
 void MemColumn::SetNull(std::size_t slot)
 {
     m_nulls[slot >> 6] |= std::uint64_t{1} << (slot & 63u);

@@ -101,6 +101,15 @@ public:
     }
     void SetText(std::size_t slot, std::string_view value);
 
+    // Bulk loading: replaces the content with `rows` cells whose null bits are `nulls` (bit r of
+    // word r / 64; bits past `rows` are ignored), every value its type's empty value. The values
+    // are then filled through the data pointers below or SetText, keeping null cells empty.
+    void LoadNulls(std::vector<std::uint64_t> nulls, std::size_t rows);
+    std::int64_t* IntData() { return m_ints.data(); }
+    double* DoubleData() { return m_doubles.data(); }
+    std::uint8_t* BoolData() { return m_bools.data(); }
+    const std::vector<std::uint64_t>& NullBits() const { return m_nulls; }
+
     const std::vector<std::int64_t>& Ints() const { return m_ints; }
     const std::vector<double>& Doubles() const { return m_doubles; }
     const std::vector<std::uint8_t>& Bools() const { return m_bools; }

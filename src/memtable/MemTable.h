@@ -290,7 +290,8 @@ public:
     // ---- Saving and loading ----------------------------------------------------------------
     // The whole table (field definitions, auto-increment counters and every undeleted row, in the
     // sort order, regardless of filter and link) in the table's own binary form: magic "SVMT",
-    // version, little-endian, CRC-32 of the body. Sort, filter and link are not saved.
+    // version, little-endian, a block per column, CRC-32 of the body (see MemTableFile.cpp; files
+    // of the previous, row-by-row version still load). Sort, filter and link are not saved.
     std::string SaveToBytes() const;
     // Writes the bytes through WriteFileAtomic; nullopt on success, else the error naming the file.
     std::optional<TableError> SaveToFile(const std::filesystem::path& path) const;

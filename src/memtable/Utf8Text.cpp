@@ -1,5 +1,7 @@
 #include "memtable/Utf8Text.h"
 
+#include <cstring>
+
 namespace solvenda::memtable_detail {
 
 std::optional<std::uint32_t> DecodeUtf8(std::string_view text, std::size_t& i)
@@ -49,7 +51,20 @@ bool IsValidUtf8(std::string_view text)
 {
     std::size_t i = 0;
     while (i < text.size()) {
-        if (!DecodeUtf8(text, i)) {
+        // Whole saved columns pass through here: skip plain ASCII a word at a time.
+        while (text.size() - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80u) {
+            ++i;
+            continue;
+        }
+        if (i < text.size() && !DecodeUtf8(text, i)) {
             return false;
         }
     }

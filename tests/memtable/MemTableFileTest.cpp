@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,17 @@ TEST_F(SavedTable, RoundTripKeepsDefinitionsValuesAndNumbering)
     EXPECT_EQ(loaded.NextAutoInc(0), 4);
     EXPECT_EQ(loaded.CurrentRow(), 0);
 
+    // A sorted table with a deleted row saves its remaining rows in view order.
+    MemTable sorted;
+    sorted.CopyFrom(table);
+    sorted.First();
+    sorted.Delete();
+    sorted.SortBy("Firma", SortOrder::Descending);
+    MemTable reloaded;
+    ASSERT_FALSE(reloaded.LoadFromBytes(sorted.SaveToBytes()));
+    EXPECT_EQ(Cells(reloaded), Cells(sorted));
+    EXPECT_EQ(reloaded.RecordCount(), 2);
+
     std::stringstream stream;
     ASSERT_FALSE(table.SaveToStream(stream));
     MemTable fromStream;
@@ -131,47 +143,93 @@ TEST_F(SavedTable, DamagedInputIsRejectedAndTheTableStaysAsItWas)
         EXPECT_NE(error->message.find(reason), std::string::npos) << error->message;
     };
 
-    for (std::size_t length = 0; length < good.size(); ++length) {
-        expectRejected(good.substr(0, length), "cut at " + std::to_string(length));
-    }
-    for (std::size_t at = 0; at < good.size(); ++at) {
-        for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
-            std::string flipped = good;
-            flipped[at] = static_cast<char>(static_cast<unsigned char>(flipped[at]) ^ mask);
-            expectRejected(flipped, "flip at " + std::to_string(at));
-        }
-    }
-    expectRejected(good + "x", "trailing byte", "unexpected bytes after the end");
-    expectRejected("PK\x03\x04 this is some other file format....", "foreign file", "not a saved table");
-    expectRejected(SetU32(good, 4, 2), "newer version", "format version 2 is not supported");
-
-    // Counts that a sealed body announces but cannot hold: no allocation, a clean error.
-    expectRejected(Reseal(SetU32(good, 16, 0xFFFFFFFFu)),
-                   "huge field count",
-                   "field count 4294967295 is impossible at byte 16");
-    // The body ends with the row count, row 1 (bitmap, "xy", 3, True: 16 bytes) and row 2 (all
-    // null: 1 byte), followed by the checksum.
-    const std::size_t rowCountAt = good.size() - 4 - 17 - 4;
+    // The body ends with the row count and the cells; both versions share what comes before.
+    // Version 2, a block per field: A (bitmap, blob length, two text ends, "xy": 15 bytes),
+    // B (bitmap, 3, 0: 17 bytes), C (bitmap, 1, 0: 3 bytes).
+    const std::size_t rowCountAt = good.size() - 4 - 35 - 4;
     ASSERT_EQ(good.substr(rowCountAt, 4), std::string("\x02\x00\x00\x00", 4));
-    expectRejected(Reseal(SetU32(good, rowCountAt, 0x7FFFFFFFu)),
-                   "huge row count",
-                   "row count 2147483647 is impossible");
-    expectRejected(
-        Reseal(SetU32(good, rowCountAt, 3)), "one row too many", "file ends inside row null bitmap");
-    expectRejected(Reseal(SetU32(good, rowCountAt + 5, 6)),
-                   "text length past its row",
-                   "text longer than field \"A\" allows");
-    expectRejected(
-        Reseal(SetU32(good, rowCountAt + 5, 0xFFFFFFF0u)), "huge text length", "file ends inside a text");
-    std::string badBoolean = good;
-    badBoolean[rowCountAt + 19] = '\x02';
-    expectRejected(Reseal(badBoolean), "boolean neither 0 nor 1", "boolean of field \"C\" is 2");
-    std::string badUtf8 = good;
-    badUtf8[rowCountAt + 9] = '\xC3';
-    expectRejected(Reseal(badUtf8), "text not UTF-8", "not valid UTF-8");
-    MemTable fresh; // the crafted inputs above fail for their own fault, not the seal
-    ASSERT_FALSE(fresh.LoadFromBytes(Reseal(good)));
-    EXPECT_EQ(Column(fresh, "B"), (Strings{"3", ""}));
+    // Version 1, row by row: row 1 (bitmap, "xy", 3, True: 16 bytes), row 2 (all null: 1 byte).
+    std::string old = good.substr(0, rowCountAt + 4) + std::string("\x00\x02\x00\x00\x00xy", 7) +
+                      std::string("\x03\x00\x00\x00\x00\x00\x00\x00\x01\x07", 10) + "CRC!";
+    old = Reseal(SetU32(SetU32(old, 4, 1), 8, static_cast<std::uint32_t>(old.size() - 20)));
+
+    for (const std::string* saved : std::array<const std::string*, 2>{&good, &old}) {
+        SCOPED_TRACE(saved == &good ? "version 2" : "version 1");
+        for (std::size_t length = 0; length < saved->size(); ++length) {
+            expectRejected(saved->substr(0, length), "cut at " + std::to_string(length));
+        }
+        for (std::size_t at = 0; at < saved->size(); ++at) {
+            for (const unsigned char mask : {0x01, 0x80, 0xFF}) {
+                std::string flipped = *saved;
+                flipped[at] = static_cast<char>(static_cast<unsigned char>(flipped[at]) ^ mask);
+                expectRejected(flipped, "flip at " + std::to_string(at));
+            }
+        }
+        expectRejected(*saved + "x", "trailing byte", "unexpected bytes after the end");
+        // Counts that a sealed body announces but cannot hold: no allocation, a clean error.
+        expectRejected(Reseal(SetU32(*saved, 16, 0xFFFFFFFFu)),
+                       "huge field count",
+                       "field count 4294967295 is impossible at byte 16");
+        expectRejected(Reseal(SetU32(*saved, rowCountAt, 0x7FFFFFFFu)),
+                       "huge row count",
+                       "row count 2147483647 is impossible");
+        // Field A (type at byte 20, name at 21) made one character long: "xy" no longer fits.
+        expectRejected(
+            Reseal(SetU32(*saved, 26, 1)), "text longer than its field", "longer than field \"A\" allows");
+    }
+    expectRejected("PK\x03\x04 this is some other file format....", "foreign file", "not a saved table");
+    expectRejected(SetU32(good, 4, 3), "newer version", "format version 3 is not supported");
+
+    struct Crafted
+    {
+        const char* what;
+        std::size_t at; // from the row count on
+        std::string bytes;
+        const char* reason;
+    };
+    const auto u32 = [](std::uint32_t value) { return SetU32(std::string(4, '\0'), 0, value); };
+    const std::vector<Crafted> version2 = {
+        {"one row too many", 0, u32(3), "row count 3 is impossible"},
+        {"text end past the blob", 5 + 4, u32(6), "field \"A\" has an impossible text offset in row 1"},
+        {"null row holding a text", 5 + 4, u32(1), "field \"A\" has an impossible text offset in row 2"},
+        {"texts no row holds", 5 + 4, u32(1) + u32(1), "field \"A\" has texts that no row holds"},
+        {"huge blob length", 5, u32(0xFFFFFFF0u), "file ends inside the texts of a field"},
+        {"text not UTF-8", 17, "\xC3", "texts of field \"A\" are not valid UTF-8"},
+        {"text starting inside a character",
+         4,
+         std::string("\x00\x02\x00\x00\x00", 5) + u32(1) + u32(2) + "\xC3\xA1",
+         "field \"A\" row 2 is not valid UTF-8"},
+        {"null row holding a number", 28, "\x05", "field \"B\" holds a value in null row 2"},
+        {"boolean neither 0 nor 1", 37, "\x02", "boolean of field \"C\" is 2 in row 1"},
+        {"null row holding a boolean", 38, "\x01", "field \"C\" holds a value in null row 2"},
+    };
+    for (const Crafted& crafted : version2) {
+        std::string bytes = good;
+        bytes.replace(rowCountAt + crafted.at, crafted.bytes.size(), crafted.bytes);
+        expectRejected(Reseal(bytes), crafted.what, crafted.reason);
+    }
+    const std::vector<Crafted> version1 = {
+        {"one row too many", 0, u32(3), "file ends inside row null bitmap"},
+        {"huge text length", 5, u32(0xFFFFFFF0u), "file ends inside a text"},
+        {"boolean neither 0 nor 1", 19, "\x02", "boolean of field \"C\" is 2"},
+        {"text not UTF-8", 9, "\xC3", "not valid UTF-8"},
+    };
+    for (const Crafted& crafted : version1) {
+        std::string bytes = old;
+        bytes.replace(rowCountAt + crafted.at, crafted.bytes.size(), crafted.bytes);
+        expectRejected(Reseal(bytes), std::string("version 1: ") + crafted.what, crafted.reason);
+    }
+
+    // The crafted inputs above fail for their own fault, not the seal; a file of the previous
+    // version (an older program's cache) loads to the same table.
+    for (const std::string* saved : std::array<const std::string*, 2>{&good, &old}) {
+        MemTable fresh;
+        ASSERT_FALSE(fresh.LoadFromBytes(Reseal(*saved)));
+        EXPECT_EQ(Column(fresh, "A"), (Strings{"xy", ""}));
+        EXPECT_EQ(Column(fresh, "B"), (Strings{"3", ""}));
+        EXPECT_EQ(Column(fresh, "C"), (Strings{"True", ""}));
+        EXPECT_EQ(fresh.SaveToBytes(), good);
+    }
 }
 
 TEST_F(SavedTable, LoadIntoDefinedFieldsMatchesByName)
