@@ -570,6 +570,18 @@ std::optional<std::uint32_t> MemTable::Impl::CurrentSlot()
     return view[static_cast<std::size_t>(pos)];
 }
 
+void MemTable::Impl::ResetBuffer()
+{
+    // Cleared in place: the texts keep their capacity for the next row.
+    buffer.resize(defs.size());
+    for (BufferCell& cell : buffer) {
+        cell.isNull = true;
+        cell.integer = 0;
+        cell.number = 0.0;
+        cell.text.clear();
+    }
+}
+
 std::uint32_t MemTable::Impl::AppendSlot()
 {
     if (slotCount == std::numeric_limits<std::uint32_t>::max() - 1) {
@@ -1104,7 +1116,8 @@ const MemFieldDef& DefOf(MemTable::Impl& impl, int index)
 }
 
 // Puts a converted value into the pending row.
-void Store(MemTable::Impl& impl, int index, BufferCell value)
+// The pending row's cell `index`, once writing it is allowed; marks the row modified.
+BufferCell& Writable(MemTable::Impl& impl, int index)
 {
     const MemFieldDef& def = DefOf(impl, index);
     if (impl.state == TableState::Browse) {
@@ -1113,8 +1126,13 @@ void Store(MemTable::Impl& impl, int index, BufferCell value)
     if (def.type == FieldType::AutoInc) {
         Misuse("auto-increment field \"" + def.name + "\" is read-only");
     }
-    impl.buffer[static_cast<std::size_t>(index)] = std::move(value);
     impl.modified = true;
+    return impl.buffer[static_cast<std::size_t>(index)];
+}
+
+void Store(MemTable::Impl& impl, int index, BufferCell value)
+{
+    Writable(impl, index) = std::move(value);
 }
 
 [[noreturn]] void CannotWrite(const MemFieldDef& def, const char* what)
@@ -1128,13 +1146,21 @@ void MemField::SetString(std::string_view value)
 {
     MemTable::Impl& impl = *m_table->m_impl;
     const MemFieldDef& def = DefOf(impl, m_index);
-    BufferCell cell;
     if (IsTextType(def.type)) {
+        // Written in place: rows filled one after another reuse the cell's text buffer.
+        const std::string_view text =
+            def.type == FieldType::String
+                ? memtable_detail::CutToCharacters(value, static_cast<std::size_t>(def.size))
+                : value;
+        BufferCell& cell = Writable(impl, m_index);
         cell.isNull = false;
-        cell.text.assign(def.type == FieldType::String
-                             ? memtable_detail::CutToCharacters(value, static_cast<std::size_t>(def.size))
-                             : value);
-    } else if (const std::string_view text = Trim(value); !text.empty()) {
+        cell.integer = 0;
+        cell.number = 0.0;
+        cell.text.assign(text);
+        return;
+    }
+    BufferCell cell;
+    if (const std::string_view text = Trim(value); !text.empty()) {
         std::optional<BufferCell> parsed = ParseCell(def.type, def, text);
         if (!parsed) {
             Misuse("\"" + std::string(text) + "\" is no valid value for field \"" + def.name + "\" (" +
@@ -1581,7 +1607,7 @@ void MemTable::Append()
 {
     Impl& impl = *m_impl;
     impl.CheckBrowseMode();
-    impl.buffer.assign(impl.defs.size(), BufferCell{});
+    impl.ResetBuffer();
     for (std::size_t f = 0; f < impl.defs.size(); ++f) {
         if (impl.defs[f].type == FieldType::AutoInc) {
             impl.buffer[f].isNull = false;
@@ -1622,7 +1648,7 @@ void MemTable::Edit()
     if (!slot) {
         Misuse("Edit on an empty view");
     }
-    impl.buffer.assign(impl.defs.size(), BufferCell{});
+    impl.ResetBuffer();
     for (std::size_t f = 0; f < impl.defs.size(); ++f) {
         const CellValue value = impl.Stored(*slot, static_cast<int>(f));
         BufferCell& cell = impl.buffer[f];

@@ -167,6 +167,8 @@ struct MemTable::Impl
     memtable_detail::CellValue Stored(std::uint32_t slot, int field) const;
     memtable_detail::CellValue Current(int field);
     void WriteBuffer(std::uint32_t slot);
+    // Empties the pending row (one null cell per field).
+    void ResetBuffer();
     bool BufferDiffers(std::uint32_t slot, int field) const;
 
     // Cursor.

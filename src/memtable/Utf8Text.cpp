@@ -73,6 +73,9 @@ bool IsValidUtf8(std::string_view text)
 
 std::string_view CutToCharacters(std::string_view text, std::size_t maxChars)
 {
+    if (text.size() <= maxChars) { // no more characters than bytes
+        return text;
+    }
     std::size_t chars = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
