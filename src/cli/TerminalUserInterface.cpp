@@ -91,7 +91,13 @@ int TerminalUserInterface::OpenWithShell(std::string_view pathOrAddress)
 void TerminalUserInterface::SetStatusText(std::string_view text)
 {
     m_status = OneLine(text);
-    m_progress = true;
+    // A cleared status ends a run's progress (the builders clear it last); nothing of it may
+    // stay on the line afterwards.
+    m_progress = !m_status.empty();
+    if (!m_progress) {
+        m_minimum = m_maximum = m_position = 0;
+        Erase();
+    }
     Draw();
 }
 
@@ -122,7 +128,11 @@ void TerminalUserInterface::Draw()
         line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
                std::to_string(static_cast<long long>(done) * 100 / span) + "% ";
     }
-    line += m_status.empty() ? m_busyText : m_status;
+    line += !m_status.empty() ? m_status : m_busy ? m_busyText : std::string();
+    if (line.empty()) {
+        Erase();
+        return;
+    }
     m_err << "\r\033[K" << line;
     m_err.flush();
     m_lineDrawn = true;

@@ -31,6 +31,27 @@ TEST(TerminalUserInterfaceTest, MessagesAlwaysBusyLineAndBarOnlyOnATerminal)
     }
 }
 
+// After a run the terminal line is left clean: neither the last busy text nor a finished bar
+// is drawn again by a later busy window or message.
+TEST(TerminalUserInterfaceTest, NothingOfAFinishedRunStaysOnTheLine)
+{
+    std::ostringstream err;
+    TerminalUserInterface ui(err, true, MessageAnswer::No);
+    ui.ShowBusy("Ověření přístupových práv", false);
+    ui.HideBusy();
+    ui.SetStatusText("Procházím doklady");
+    ui.SetRange(0, 10);
+    ui.SetPosition(10);
+    ui.SetStatusText("");
+    const std::size_t endOfRun = err.str().size();
+    ui.ShowBusy("Další", false);
+    ui.HideBusy();
+    const std::string after = err.str().substr(endOfRun);
+    EXPECT_EQ(after.find("Ověření"), std::string::npos) << after;
+    EXPECT_EQ(after.find("%"), std::string::npos) << after;
+    EXPECT_TRUE(after.ends_with("\r\033[K")) << "the line ends erased";
+}
+
 TEST(TerminalUserInterfaceTest, QuestionsFollowThePolicyAndInputIsCancelled)
 {
     std::ostringstream err;
