@@ -25,13 +25,21 @@ DocumentRecordReader::DocumentRecordReader(TBFTable& table, const DocumentSource
     , m_source(source)
 {}
 
+HostValue DocumentRecordReader::Read(Field field, std::string_view name)
+{
+    if (m_handles[field].column < 0) {
+        m_handles[field] = m_table.Field(name);
+    }
+    return m_table.Value(m_handles[field]);
+}
+
 const std::string& DocumentRecordReader::TextField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
         if (name.empty()) {
             m_texts[field].clear();
         } else {
-            m_texts[field] = m_table.Value(name).AsString();
+            m_texts[field] = Read(field, name).AsString();
         }
         MarkLoaded(field);
     }
@@ -41,7 +49,7 @@ const std::string& DocumentRecordReader::TextField(Field field, std::string_view
 double DocumentRecordReader::NumberField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
-        const double value = m_table.Value(name).TryAsDouble().value_or(0.0);
+        const double value = Read(field, name).TryAsDouble().value_or(0.0);
         m_numbers[field] = std::isfinite(value) ? value : 0.0;
         MarkLoaded(field);
     }
@@ -51,7 +59,7 @@ double DocumentRecordReader::NumberField(Field field, std::string_view name)
 std::int64_t DocumentRecordReader::IntegerField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
-        m_integers[field] = m_table.Value(name).TryAsInteger().value_or(0);
+        m_integers[field] = Read(field, name).TryAsInteger().value_or(0);
         MarkLoaded(field);
     }
     return m_integers[field];
@@ -60,7 +68,7 @@ std::int64_t DocumentRecordReader::IntegerField(Field field, std::string_view na
 bool DocumentRecordReader::BooleanField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
-        m_integers[field] = m_table.Value(name).TryAsBool().value_or(false) ? 1 : 0;
+        m_integers[field] = Read(field, name).TryAsBool().value_or(false) ? 1 : 0;
         MarkLoaded(field);
     }
     return m_integers[field] != 0;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host/HostSchema.h"
+#include "host/HostTableEngine.h"
 #include "platform/DateSerial.h"
 #include "platform/Money.h"
 
@@ -38,7 +39,8 @@ const std::array<DocumentSource, 4>& DocumentSources();
 // The fields of the current record of a document table, each read from the table on first use and
 // kept until Reset. Texts as stored; dates are serials (0 = none); amounts as stored, unrounded.
 // A value that is not of its field's type reads as the type's empty value. Engine failures are
-// thrown as HostError.
+// thrown as HostError. The table stays open with the same columns for the reader's lifetime: each
+// field is looked up by name once, on its first read.
 class DocumentRecordReader
 {
 public:
@@ -113,6 +115,7 @@ private:
 
     bool Loaded(Field field) const { return (m_loaded >> field) & 1u; }
     void MarkLoaded(Field field) { m_loaded |= std::uint32_t{1} << field; }
+    HostValue Read(Field field, std::string_view name);
     const std::string& TextField(Field field, std::string_view name);
     double NumberField(Field field, std::string_view name);
     std::int64_t IntegerField(Field field, std::string_view name);
@@ -121,6 +124,7 @@ private:
     TBFTable& m_table;
     const DocumentSource& m_source;
     std::uint32_t m_loaded = 0;
+    std::array<FieldHandle, kFieldCount> m_handles{};
     std::array<std::string, kFieldCount> m_texts;
     std::array<double, kFieldCount> m_numbers{};
     std::array<std::int64_t, kFieldCount> m_integers{};

@@ -20,6 +20,13 @@ inline constexpr int kBfFound = 7;    // a seek found its key
 inline constexpr int kBfNotFound = 4; // a seek did not find its key
 inline constexpr int kBfFailed = -1;
 
+// A field of the open table, looked up by name once (HostTableEngine::Field) and read by it for
+// every record. It stays valid across SetIndex, seeks and moves, until Close or the next Open.
+struct FieldHandle
+{
+    int column = -1;
+};
+
 class HostTableEngine
 {
 public:
@@ -41,7 +48,11 @@ public:
     virtual int Next() = 0;
     virtual int Prior() = 0;
     virtual int SeekKeys(std::span<const HostValue> keys) = 0;
+    // The field named (letter case ignored); throws HostError when the table has no such field.
+    virtual FieldHandle Field(std::string_view field) = 0;
     virtual HostValue Value(std::string_view field) = 0;
+    // Throws HostError for a handle this open table did not give.
+    virtual HostValue Value(FieldHandle field) = 0;
     virtual void SetValue(std::string_view field, const HostValue& value) = 0;
     virtual int Append() = 0;
     virtual int Post() = 0;

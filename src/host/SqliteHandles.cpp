@@ -1,6 +1,8 @@
 #include "host/SqliteHandles.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/HostError.h"
@@ -11,6 +13,59 @@ namespace solvenda {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// True when text is well-formed UTF-8 by the same rules RepairUtf8 keeps a sequence by (shortest
+// form, no surrogates, at most U+10FFFF). Runs of ASCII, most of every host text, go eight bytes
+// at a time.
+bool IsValidUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    size_t pos = 0;
+    while (pos < size) {
+        if (pos + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + pos, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                pos += 8;
+                continue;
+            }
+        }
+        // The byte ranges of well-formed sequences: the second byte's range excludes overlong
+        // forms, surrogates and code points beyond U+10FFFF.
+        const unsigned char lead = bytes[pos];
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (size - pos < length || bytes[pos + 1] < low || bytes[pos + 1] > high) {
+            return false;
+        }
+        for (size_t i = 2; i < length; ++i) {
+            if ((bytes[pos + i] & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        pos += length;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -147,10 +202,15 @@ HostValue ColumnHostValue(sqlite3_stmt* statement, int column, HostFieldType typ
     default: {
         // Outside tools write texts as they like, Windows-1250 bytes included; the program gets
         // UTF-8 whatever the file holds.
+        // Nearly every text is valid already and is taken over as it is; only the others are
+        // rebuilt.
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         const int size = sqlite3_value_bytes(value);
-        return HostValue(
-            RepairUtf8(std::string_view(text != nullptr ? text : "", static_cast<size_t>(size))));
+        const std::string_view stored(text != nullptr ? text : "", static_cast<size_t>(size));
+        if (IsValidUtf8(stored)) {
+            return HostValue(std::string(stored));
+        }
+        return HostValue(RepairUtf8(stored));
     }
     }
 }

@@ -626,10 +626,25 @@ sqlite3_stmt* SqliteTableEngine::CurrentRowStatement()
     return point;
 }
 
+FieldHandle SqliteTableEngine::Field(std::string_view field)
+{
+    RequireOpen();
+    return FieldHandle{ColumnIndex(field)};
+}
+
 HostValue SqliteTableEngine::Value(std::string_view field)
 {
     RequireOpen();
-    const int column = ColumnIndex(field);
+    return Value(FieldHandle{ColumnIndex(field)});
+}
+
+HostValue SqliteTableEngine::Value(FieldHandle field)
+{
+    RequireOpen();
+    const int column = field.column;
+    if (column < 0 || static_cast<size_t>(column) >= m_columns.size()) {
+        throw HostError("a field handle that does not belong to " + m_file.string());
+    }
     const HostFieldType type = m_columns[column].type;
     if (m_editing || m_appending) {
         if (m_edits[column]) {

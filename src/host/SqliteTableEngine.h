@@ -42,7 +42,9 @@ public:
     int Next() override;
     int Prior() override;
     int SeekKeys(std::span<const HostValue> keys) override;
+    FieldHandle Field(std::string_view field) override;
     HostValue Value(std::string_view field) override;
+    HostValue Value(FieldHandle field) override;
     void SetValue(std::string_view field, const HostValue& value) override;
     int Append() override;
     int Post() override;

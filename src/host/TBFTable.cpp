@@ -89,6 +89,16 @@ HostValue TBFTable::Value(std::string_view field)
     return m_engine->Value(field);
 }
 
+FieldHandle TBFTable::Field(std::string_view field)
+{
+    return m_engine->Field(field);
+}
+
+HostValue TBFTable::Value(FieldHandle field)
+{
+    return m_engine->Value(field);
+}
+
 void TBFTable::SetValue(std::string_view field, const HostValue& value)
 {
     m_engine->SetValue(field, value);

@@ -63,6 +63,11 @@ public:
     // The field of the current record (of the new one after Append); null without a current record.
     // Throws HostError for a field the table lacks.
     HostValue Value(std::string_view field);
+    // A handle on the field for reading it record after record without looking its name up each
+    // time; valid whatever the index and position, until Close or the next Open. Throws HostError
+    // for a field the table lacks.
+    FieldHandle Field(std::string_view field);
+    HostValue Value(FieldHandle field);
     // Sets the field of the current record until Post. Throws HostConversionError when the value
     // does not fit the field's type, HostError when there is no current record.
     void SetValue(std::string_view field, const HostValue& value);

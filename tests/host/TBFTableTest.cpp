@@ -9,6 +9,8 @@
 
 #include "host/HostError.h"
 #include "host/HostTableFixture.h"
+#include "host/SqliteHandles.h"
+#include "platform/Encoding.h"
 
 namespace solvenda {
 namespace {
@@ -212,6 +214,81 @@ TEST(TBFTableModelTest, EveryMoveLandsWhereTheIndexOrderSays)
         if (step == 1000 || step > 1700) {
             ASSERT_EQ(table.Value("Splatno").IsNull(), !order[at].due.has_value());
         }
+    }
+}
+
+TEST_F(TBFTableTest, FieldHandlesReadAsNamesDoAcrossIndexesSeeksAndWrites)
+{
+    EXPECT_THROW(m_table.Field("Nothing"), HostError);
+    const FieldHandle cislo = m_table.Field("cislo"); // letter case ignored
+    const FieldHandle ico = m_table.Field("O_ICO");
+    const FieldHandle mena = m_table.Field("Mena"); // not read by name before: joins the walk
+    const auto expectSameAsNames = [&] {
+        EXPECT_EQ(m_table.Value(cislo), m_table.Value("Cislo"));
+        EXPECT_EQ(m_table.Value(ico), m_table.Value("O_ICO"));
+        EXPECT_EQ(m_table.Value(mena), m_table.Value("Mena"));
+    };
+    for (const char* index : {"", "Odberatel+Splatno", "O_ICO"}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(m_table.SetIndex(index), kBfOk);
+        std::vector<int> seen;
+        for (int rc = m_table.First(); rc == kBfOk; rc = m_table.Next()) {
+            seen.push_back(m_table.Value(cislo).AsInt32());
+            expectSameAsNames();
+        }
+        EXPECT_EQ(seen, WalkForward());
+        ASSERT_EQ(m_table.Prior(), kBfOk);
+        expectSameAsNames();
+    }
+    ASSERT_EQ(m_table.SetIndex("Odberatel"), kBfOk);
+    ASSERT_EQ(m_table.Seek(30), kBfFound);
+    EXPECT_EQ(m_table.Value(cislo).AsInt32(), 4);
+    m_table.SetValue("Mena", "EUR");
+    EXPECT_EQ(m_table.Value(mena).AsString(), "EUR"); // the pending change
+    ASSERT_EQ(m_table.Post(), kBfOk);
+    ASSERT_EQ(m_table.Next(), kBfOk);
+    EXPECT_EQ(m_table.Value(ico).AsString(), "ABC");
+    ASSERT_EQ(m_table.Prior(), kBfOk);
+    EXPECT_EQ(m_table.Value(mena).AsString(), "EUR");
+    EXPECT_THROW(m_table.Value(FieldHandle{}), HostError);
+    EXPECT_THROW(m_table.Value(FieldHandle{10000}), HostError);
+}
+
+TEST_F(TBFTableTest, TextsComeBackAsValidUtf8)
+{
+    // Valid texts of every sequence length, across and inside eight-byte runs, come back as stored;
+    // the bytes of malformed sequences an outside tool wrote read as Windows-1250 characters.
+    const struct
+    {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"", ""},
+        {"FV-2024-000123", "FV-2024-000123"},
+        {"Žluťoučký kůň úpěl ďábelské ódy", "Žluťoučký kůň úpěl ďábelské ódy"},
+        {"abcdefg\xC5\xBD", "abcdefgŽ"},                               // straddles an eight-byte run
+        {"\xE2\x82\xAC 12 \xF0\x9F\x98\x80", "€ 12 \xF0\x9F\x98\x80"}, // three and four bytes
+        {"\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF",
+         "\xC2\x80\xE0\xA0\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF"}, // the edges of the valid ranges
+        {"Plze\xF2 - \x8Akoda", "Plzeň - Škoda"},
+        {"abcdefgh\xC5", "abcdefghĹ"},                          // cut short at the end
+        {"\xC0\xAF", Cp1250ToUtf8("\xC0\xAF")},                 // overlong
+        {"\xED\xA0\x80", Cp1250ToUtf8("\xED\xA0\x80")},         // surrogate
+        {"\xF4\x90\x80\x80", Cp1250ToUtf8("\xF4\x90\x80\x80")}, // beyond U+10FFFF
+    };
+    SqliteDb db = OpenSqlite(m_table.FilePath(), true, false);
+    SqliteStatement update =
+        PrepareSqlite(db.get(), "UPDATE VFAKTURY SET Doklad = ?1 WHERE Cislo = 1", m_table.FilePath());
+    const FieldHandle doklad = m_table.Field("Doklad");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        m_table.Release();
+        sqlite3_reset(update.get());
+        sqlite3_bind_text64(update.get(), 1, c.stored.data(), c.stored.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        ASSERT_EQ(sqlite3_step(update.get()), SQLITE_DONE);
+        ASSERT_EQ(m_table.First(), kBfOk);
+        EXPECT_EQ(m_table.Value(doklad).AsString(), c.read);
+        EXPECT_EQ(m_table.Value("Doklad").AsString(), c.read);
     }
 }
 
