@@ -89,6 +89,19 @@ Money Money::FromDouble(double amount)
     if (amount <= -9.2e14) {
         return Money(kMin);
     }
+    // Fast path: the 15-digit decimal lies within 5e-15 of the amount, relatively, and the product
+    // below within 1.2e-16 of the exact one; so unless the units fall that close to a half, the
+    // nearest whole number of units is the answer. Exact below 2^52, where floor and the
+    // difference are exact; halves and large amounts go the decimal way.
+    const double magnitude = std::fabs(amount) * 10000.0;
+    if (magnitude < 4.0e15) {
+        const double whole = std::floor(magnitude);
+        const double fraction = magnitude - whole;
+        if (std::fabs(fraction - 0.5) > magnitude * 2e-14) {
+            const auto units = static_cast<std::int64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+            return Money(amount < 0 ? -units : units);
+        }
+    }
     // The shortest decimals of the binary value are misleading at the halves (2.345 is stored as
     // 2.34499999...), so the value goes through its correctly rounded 15-digit decimal form, which
     // gives back the decimal the amount was written as, before it is rounded to 0.0001.
