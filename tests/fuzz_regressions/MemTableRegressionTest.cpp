@@ -51,12 +51,18 @@ TEST(MemTableRegression, ExtremeIntegersOfASavedTableDisplayAndConvertSafely)
         }
     }
 
-    // The same cell as the fuzzer's input: mode 0, the saved table as it stands.
+    // The fuzzer's input (mode 0, then a saved table of the first saved-form version, which still
+    // loads) holds the same cell.
     const std::filesystem::path input = std::filesystem::path(SOLVENDA_SOURCE_DIR) /
                                         "tests/fuzz_regressions/inputs/memtable_file/smallest_integer";
     std::ifstream in(input, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string(1, '\0') + SavedTableWith(kSmallest));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes[0], '\0');
+    MemTable fromInput;
+    ASSERT_FALSE(fromInput.LoadFromBytes(bytes.substr(1), "smallest_integer"));
+    EXPECT_EQ(fromInput.DisplayTextAt(0, 0), "-9223372036854775808");
+    EXPECT_EQ(fromInput.SaveToBytes(), SavedTableWith(kSmallest));
 }
 
 } // namespace
