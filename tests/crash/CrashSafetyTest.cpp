@@ -55,6 +55,18 @@ std::vector<std::string> Leftovers(const fs::path& folder, const std::string& na
     return found;
 }
 
+// A kill between naming the finished temporary file and renaming it over the target leaves that
+// file beside the target. It is a whole copy of one version, never a half-written file.
+void ExpectLeftoversWhole(const fs::path& folder,
+                          const std::string& name,
+                          const std::vector<std::string>& versions)
+{
+    for (const std::string& leftover : Leftovers(folder, name)) {
+        SCOPED_TRACE(leftover);
+        ExpectOneOf(folder / leftover, versions);
+    }
+}
+
 TEST(CrashSafety, AtomicWriteLeavesTheOldOrTheNewFile)
 {
     TestFolder folder;
@@ -67,7 +79,7 @@ TEST(CrashSafety, AtomicWriteLeavesTheOldOrTheNewFile)
                      [&] {
                          ExpectOneOf(file, {older, newer});
                      });
-    EXPECT_EQ(Leftovers(folder.Path(), "QRPSVAD.TLD"), std::vector<std::string>{});
+    ExpectLeftoversWhole(folder.Path(), "QRPSVAD.TLD", {older, newer});
 }
 
 // Many keys in several sections, so that a save takes long enough to be killed in the middle.
@@ -272,7 +284,7 @@ TEST(CrashSafety, LayoutSaveLeavesTheOldOrTheNewTable)
             EXPECT_FALSE(loaded.LoadFromFile(file));
             EXPECT_EQ(loaded.RecordCount(), 3000);
         });
-    EXPECT_EQ(Leftovers(folder.Path(), "GRFDefault001.dat"), std::vector<std::string>{});
+    ExpectLeftoversWhole(folder.Path(), "GRFDefault001.dat", {olderBytes, newerBytes});
 }
 
 } // namespace
