@@ -124,20 +124,13 @@ void ListFileSeeds()
 std::string EveryTypeTableBytes()
 {
     MemTable table;
-    table.AddString("Doklad", 20);
-    table.AddField("Cislo", FieldType::Integer);
-    table.AddField("ID", FieldType::AutoInc);
-    table.AddField("Zaplaceno", FieldType::Boolean);
-    table.AddField("Kurz", FieldType::Float);
-    table.AddField("ZbyvaUhr", FieldType::Money);
-    table.AddField("Splatno", FieldType::DateTime);
-    table.AddField("Poznamka", FieldType::Memo);
+    fuzz::AddEveryTypeFields(table);
     table.SetDisplayFormat(5, "# ### ### ##0.00");
     table.SetDisplayLabel(0, "Číslo dokladu");
     table.Append();
     table.FieldByName("Doklad").SetString("FV-2025-001");
-    table.FieldByName("Cislo").SetInteger(42);
-    table.FieldByName("Zaplaceno").SetBoolean(true);
+    table.FieldByName("IntFiltr").SetInteger(42);
+    table.FieldByName("DiscardDoklad").SetBoolean(true);
     table.FieldByName("Kurz").SetFloat(24.5);
     table.FieldByName("ZbyvaUhr").SetMoney(Money::FromUnits(15'000'000));
     table.FieldByName("Splatno").SetDate(45658.5);
@@ -157,7 +150,8 @@ std::string Body(const std::string& saved)
 void MemTableSeeds()
 {
     const std::string every = EveryTypeTableBytes();
-    // First byte: bit 0 wraps the rest as a body, bit 1 also loads into a table with fields.
+    // First byte: bit 0 wraps the rest as a body (bit 2: of format version 1, else 2), bit 1 also
+    // loads into a table with fields. The *_v1 seeds hold bodies an earlier version wrote.
     Seed("memtable_file", "every_type", Byte(2) + every);
     Seed("memtable_file", "every_type_body", Byte(3) + Body(every));
 
@@ -172,8 +166,8 @@ void MemTableSeeds()
     Seed("memtable_file", "firm_cache_body", Byte(1) + Body(cache));
     Seed("memtable_file", "empty", Byte(0) + MemTable().SaveToBytes());
 
-    // Cache: a mode byte (bit 0 wraps the snapshot as a body, bit 1 reads without the cache), the
-    // 12-byte header, the snapshot.
+    // Cache: a mode byte (bit 0 wraps the snapshot as a body, bit 2 of version 1, bit 1 reads
+    // without the cache), the 12-byte header, the snapshot.
     Seed("cache_header", "current", Byte(0) + FormatFirmCacheHeader(1, 45657.5) + cache);
     Seed("cache_header", "current_body", Byte(1) + FormatFirmCacheHeader(1, 45657.25) + Body(cache));
     Seed("cache_header", "future_stamp", Byte(1) + FormatFirmCacheHeader(1, 2958465.99) + Body(cache));

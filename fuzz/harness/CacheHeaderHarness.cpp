@@ -56,7 +56,8 @@ int FuzzCacheHeader(const std::uint8_t* data, std::size_t size)
     const std::filesystem::path agenda = session.AgendaFolder();
     WriteScratchFile(agenda / TSeznamFirem::CacheHeaderFileName(), header);
     WriteScratchFile(agenda / TSeznamFirem::CacheFileName(),
-                     (mode & 1u) != 0 ? SavedTableWithBody(snapshot) : std::string(snapshot));
+                     (mode & 1u) != 0 ? SavedTableWithBody(snapshot, (mode & 4u) != 0 ? 1 : 2)
+                                      : std::string(snapshot));
 
     ScriptedUserInterface ui;
     TSeznamFirem list(session, ui);

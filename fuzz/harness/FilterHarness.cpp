@@ -15,14 +15,7 @@ MemTable& SampleTable()
 {
     static MemTable* table = [] {
         auto* t = new MemTable;
-        t->AddString("Doklad", 20);
-        t->AddField("IntFiltr", FieldType::Integer);
-        t->AddField("ID", FieldType::AutoInc);
-        t->AddField("DiscardDoklad", FieldType::Boolean);
-        t->AddField("Kurz", FieldType::Float);
-        t->AddField("ZbyvaUhr", FieldType::Money);
-        t->AddField("Splatno", FieldType::DateTime);
-        t->AddField("Poznamka", FieldType::Memo);
+        AddEveryTypeFields(*t);
         struct Row
         {
             const char* doklad;

@@ -17,8 +17,8 @@ int FuzzIni(const std::uint8_t* data, std::size_t size);
 int FuzzSettings(const std::uint8_t* data, std::size_t size);
 // A "TPF0" list file, read with one to three fields per row.
 int FuzzListFile(const std::uint8_t* data, std::size_t size);
-// A saved MemTable, raw or behind a valid header and checksum, loaded into an empty table and into
-// one with fields of its own, then used and saved again.
+// A saved MemTable, raw or behind a valid header (either format version) and checksum, loaded into an empty
+// table and into one with fields of its own, then used and saved again.
 int FuzzMemTableFile(const std::uint8_t* data, std::size_t size);
 // The firm cache: its 12-byte header and the snapshot, read by the firm list's load.
 int FuzzCacheHeader(const std::uint8_t* data, std::size_t size);

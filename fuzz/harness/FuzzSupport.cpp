@@ -5,6 +5,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "memtable/MemTable.h"
+
 namespace solvenda::fuzz {
 
 void Check(bool condition, std::string_view what)
@@ -108,10 +110,22 @@ void AppendLittle(std::string& out, std::uint64_t value, int bytes)
 
 } // namespace
 
-std::string SavedTableWithBody(std::string_view body)
+void AddEveryTypeFields(MemTable& table)
+{
+    table.AddString("Doklad", 20);
+    table.AddField("IntFiltr", FieldType::Integer);
+    table.AddField("ID", FieldType::AutoInc);
+    table.AddField("DiscardDoklad", FieldType::Boolean);
+    table.AddField("Kurz", FieldType::Float);
+    table.AddField("ZbyvaUhr", FieldType::Money);
+    table.AddField("Splatno", FieldType::DateTime);
+    table.AddField("Poznamka", FieldType::Memo);
+}
+
+std::string SavedTableWithBody(std::string_view body, std::uint32_t version)
 {
     std::string file = "SVMT";
-    AppendLittle(file, 1, 4);
+    AppendLittle(file, version, 4);
     AppendLittle(file, body.size(), 8);
     file += body;
     AppendLittle(file, Crc32(body), 4);

@@ -13,6 +13,10 @@
 #include <string>
 #include <string_view>
 
+namespace solvenda {
+class MemTable;
+}
+
 namespace solvenda::fuzz {
 
 // Ends the process with the message when the condition fails: a broken promise of the code under
@@ -41,9 +45,15 @@ private:
 // Strict UTF-8: no overlong forms, surrogates or code points above U+10FFFF.
 bool IsUtf8(std::string_view text);
 
-// A saved MemTable around this body: magic, version, length and the body's checksum, so that
-// mutations reach the decoding of fields and rows instead of stopping at the checksum.
-std::string SavedTableWithBody(std::string_view body);
+// The fields the table harnesses and their seeds share, one of every type: Doklad (string 20),
+// IntFiltr (integer), ID (auto-increment), DiscardDoklad (boolean), Kurz (float), ZbyvaUhr (money),
+// Splatno (date-time), Poznamka (memo).
+void AddEveryTypeFields(MemTable& table);
+
+// A saved MemTable of that format version around this body: magic, version, length and the body's
+// checksum, so that mutations reach the decoding of fields and rows instead of stopping at the
+// checksum.
+std::string SavedTableWithBody(std::string_view body, std::uint32_t version);
 
 // A folder of this process under /dev/shm (or the temporary folder), created on first use and
 // removed when the process ends normally.

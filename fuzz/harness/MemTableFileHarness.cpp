@@ -10,20 +10,13 @@ namespace solvenda::fuzz {
 
 namespace {
 
-// A table with a field of every type and one row, as a grid layout or the firm list has them.
+// A table with fields of its own and one row, as a grid layout or the firm list has them.
 void DefineOwnFields(MemTable& table)
 {
-    table.AddString("Nazev", 10);
-    table.AddField("Cislo", FieldType::Integer);
-    table.AddField("ID", FieldType::AutoInc);
-    table.AddField("Castka", FieldType::Money);
-    table.AddField("Datum", FieldType::DateTime);
-    table.AddField("Zaskrtnuto", FieldType::Boolean);
-    table.AddField("Podil", FieldType::Float);
-    table.AddField("Poznamka", FieldType::Memo);
+    AddEveryTypeFields(table);
     table.Append();
-    table.FieldByName("Nazev").SetString("Alfa");
-    table.FieldByName("Cislo").SetInteger(7);
+    table.FieldByName("Doklad").SetString("Alfa");
+    table.FieldByName("IntFiltr").SetInteger(7);
     table.Post();
 }
 
@@ -107,7 +100,8 @@ int FuzzMemTableFile(const std::uint8_t* data, std::size_t size)
     FuzzInput input(data, size);
     const std::uint8_t mode = input.Byte();
     const std::string_view rest = input.Rest();
-    const std::string bytes = (mode & 1u) != 0 ? SavedTableWithBody(rest) : std::string(rest);
+    const std::string bytes =
+        (mode & 1u) != 0 ? SavedTableWithBody(rest, (mode & 4u) != 0 ? 1 : 2) : std::string(rest);
 
     MemTable empty;
     LoadAndUse(empty, bytes);
