@@ -15,7 +15,7 @@
 #include "harness/FuzzSupport.h"
 #include "host/HostSchema.h"
 #include "host/HostTableWriter.h"
-#include "mailing/ListFile.h"
+#include "lists/ListFile.h"
 #include "memtable/MemTable.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"

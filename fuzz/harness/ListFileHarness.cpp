@@ -3,7 +3,7 @@
 // the place, keep the rows before it, and give texts the writer can store again unchanged.
 #include "harness/FuzzHarness.h"
 #include "harness/FuzzSupport.h"
-#include "mailing/ListFile.h"
+#include "lists/ListFile.h"
 
 namespace solvenda::fuzz {
 

@@ -74,10 +74,10 @@ void WriteSummaryJson(std::ostream& out, const AnalysisSummary& s)
         {"UhrVeSplUpominek", std::to_string(s.UhrVeSplUpominek)},
         {"NeuhrVeSplUpominek", std::to_string(s.NeuhrVeSplUpominek)},
         {"UpominekSuma", std::to_string(s.UpominekSuma)},
-        {"NeuhrPoSplZbyvaUhr", MoneyNumberText(s.NeuhrPoSplZbyvaUhr)},
-        {"NeuhrVeSplZbyvaUhr", MoneyNumberText(s.NeuhrVeSplZbyvaUhr)},
-        {"NeuhrZbyvaUhr", MoneyNumberText(s.NeuhrZbyvaUhr)},
-        {"PrumerDniPoSplat", MoneyNumberText(s.PrumerDniPoSplat)},
+        {"NeuhrPoSplZbyvaUhr", s.NeuhrPoSplZbyvaUhr.PlainText()},
+        {"NeuhrVeSplZbyvaUhr", s.NeuhrVeSplZbyvaUhr.PlainText()},
+        {"NeuhrZbyvaUhr", s.NeuhrZbyvaUhr.PlainText()},
+        {"PrumerDniPoSplat", s.PrumerDniPoSplat.PlainText()},
         {"MaxDniPoSplat", std::to_string(s.MaxDniPoSplat)},
         {"MaxDniPoSplatDoklad", JsonString(s.MaxDniPoSplatDoklad)},
     };
@@ -298,7 +298,7 @@ private:
             std::vector<std::string> cells;
             for (const TextColumn& column : columns) {
                 const int field = result.FieldIndex(column.field);
-                cells.push_back(field < 0 ? GroupText(result, row) : TableCellText(result, row, field));
+                cells.push_back(field < 0 ? GroupText(result, row) : DisplayCellText(result, row, field));
             }
             WriteTableLine(out, cells, columns, "");
         }

@@ -1,9 +1,5 @@
 #include "cli/DatasetOutput.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <exception>
 
 #include <nlohmann/json.hpp>
@@ -66,56 +62,6 @@ int CoreExitStatus(int result, CliRun& run, std::string_view commandName)
     return kExitFailed;
 }
 
-std::string MoneyNumberText(Money amount)
-{
-    const std::int64_t units = amount.Units();
-    // The magnitude as unsigned, so the most negative amount has one too.
-    const std::uint64_t magnitude =
-        units < 0 ? ~static_cast<std::uint64_t>(units) + 1 : static_cast<std::uint64_t>(units);
-    std::string text = units < 0 ? "-" : "";
-    text += std::to_string(magnitude / 10000);
-    std::uint64_t fraction = magnitude % 10000;
-    if (fraction != 0) {
-        int digits = 4;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
-        const std::string fractionText = std::to_string(fraction);
-        text += '.';
-        text.append(static_cast<std::size_t>(digits) - fractionText.size(), '0');
-        text += fractionText;
-    }
-    return text;
-}
-
-std::string IsoDateText(DateSerial date)
-{
-    if (date == 0 || !std::isfinite(date)) {
-        return {};
-    }
-    const CivilDate day = DecodeDate(date);
-    if (day.year < 1 || day.year > 9999) {
-        return {};
-    }
-    char buffer[32];
-    const TimeOfDay time = DecodeTime(date);
-    if (time.hour == 0 && time.minute == 0 && time.second == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", day.year, day.month, day.day);
-    } else {
-        std::snprintf(buffer,
-                      sizeof buffer,
-                      "%04d-%02d-%02dT%02d:%02d:%02d",
-                      day.year,
-                      day.month,
-                      day.day,
-                      time.hour,
-                      time.minute,
-                      time.second);
-    }
-    return buffer;
-}
-
 std::string JsonString(std::string_view text)
 {
     return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -123,58 +69,22 @@ std::string JsonString(std::string_view text)
 
 namespace {
 
-// The shortest text that reads back as the same double.
-std::string ShortestNumberText(double value)
+// The machine form of a cell, texts and dates quoted for JSON; nullopt for a null.
+std::optional<std::string> JsonValue(const MemTable& table, int row, int field)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-// The machine form of a cell; nullopt for a null (JSON null, CSV empty).
-std::optional<std::string> MachineValue(const MemTable& table, int row, int field, bool quoteTexts)
-{
+    std::optional<std::string> text = MachineCellText(table, row, field);
     const FieldType type = table.FieldDef(field).type;
-    if (IsTextType(type)) {
-        const std::string text = table.IsNullAt(row, field) ? std::string() : table.StringAt(row, field);
-        return quoteTexts ? JsonString(text) : text;
+    if (text && (IsTextType(type) || type == FieldType::DateTime)) {
+        return JsonString(*text);
     }
-    if (type == FieldType::Boolean) {
-        return table.BooleanAt(row, field) ? "true" : "false";
-    }
-    if (table.IsNullAt(row, field)) {
-        return std::nullopt;
-    }
-    switch (type) {
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return std::to_string(table.IntegerAt(row, field));
-    case FieldType::Money:
-        return MoneyNumberText(table.MoneyAt(row, field));
-    case FieldType::Float: {
-        const double value = table.FloatAt(row, field);
-        if (!std::isfinite(value)) {
-            return std::nullopt;
-        }
-        return ShortestNumberText(value);
-    }
-    case FieldType::DateTime: {
-        std::string text = IsoDateText(table.DateAt(row, field));
-        if (text.empty()) {
-            return std::nullopt;
-        }
-        return quoteTexts ? '"' + text + '"' : text;
-    }
-    default:
-        return std::nullopt;
-    }
+    return text;
 }
 
 } // namespace
 
 std::string JsonCellValue(const MemTable& table, int row, int field)
 {
-    return MachineValue(table, row, field, true).value_or("null");
+    return JsonValue(table, row, field).value_or("null");
 }
 
 std::string JsonRowObject(const MemTable& table, int row)
@@ -208,7 +118,7 @@ void WriteJsonRowArray(std::ostream& out, const MemTable& table, std::string_vie
 
 std::string CsvCellText(const MemTable& table, int row, int field)
 {
-    return MachineValue(table, row, field, false).value_or("");
+    return MachineCellText(table, row, field).value_or("");
 }
 
 namespace {
@@ -287,40 +197,6 @@ std::string FitText(std::string_view text, int width, bool alignRight)
     return alignRight ? padding + std::string(text) : std::string(text) + padding;
 }
 
-std::string TableCellText(const MemTable& table, int row, int field)
-{
-    if (table.IsNullAt(row, field)) {
-        return {};
-    }
-    switch (table.FieldDef(field).type) {
-    case FieldType::Money:
-        return table.MoneyAt(row, field).Format(kMoneyDisplayFormat);
-    case FieldType::DateTime: {
-        const DateSerial date = table.DateAt(row, field);
-        if (date == 0) {
-            return {};
-        }
-        std::string text = FormatShortDate(date);
-        const TimeOfDay time = DecodeTime(date);
-        if (time.hour != 0 || time.minute != 0 || time.second != 0) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, " %d:%02d:%02d", time.hour, time.minute, time.second);
-            text += buffer;
-        }
-        return text;
-    }
-    case FieldType::Boolean:
-        return table.BooleanAt(row, field) ? "ano" : "";
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return std::to_string(table.IntegerAt(row, field));
-    case FieldType::Float:
-        return FormatPlainNumber(table.FloatAt(row, field));
-    default:
-        return table.StringAt(row, field);
-    }
-}
-
 void WriteTableLine(std::ostream& out,
                     const std::vector<std::string>& cells,
                     const std::vector<TextColumn>& columns,
@@ -357,7 +233,7 @@ void WriteTableRow(std::ostream& out,
     cells.reserve(columns.size());
     for (const TextColumn& column : columns) {
         const int field = table.FieldIndex(column.field);
-        cells.push_back(field < 0 ? std::string() : TableCellText(table, row, field));
+        cells.push_back(field < 0 ? std::string() : DisplayCellText(table, row, field));
     }
     WriteTableLine(out, cells, columns, indent);
 }

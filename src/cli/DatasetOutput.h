@@ -18,9 +18,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/CliCommand.h"
+#include "memtable/CellText.h"
 #include "memtable/MemTable.h"
-#include "platform/DateSerial.h"
-#include "platform/Money.h"
+#include "platform/Helpers.h"
 
 namespace solvenda {
 
@@ -56,21 +56,13 @@ int WriteCommandOutput(const OutputOptions& options,
 // interrupted one has not, so "solvenda-cli NAME: interrupted" goes to stderr then.
 int CoreExitStatus(int result, CliRun& run, std::string_view commandName);
 
-// The program's money display format.
-inline constexpr std::string_view kMoneyDisplayFormat = "# ### ### ##0.00";
-
 // ---- Values for scripts ------------------------------------------------------------------------
 
-// Money as an exact decimal number with "." and no trailing zeros: "1234.5", "-0.25", "0".
-std::string MoneyNumberText(Money amount);
-// "2025-03-05", or "2025-03-05T10:15:00" when the serial has a time of day (to the second); empty
-// for 0 (no date) and for a serial outside the years 1 to 9999.
-std::string IsoDateText(DateSerial date);
 // A JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
 
 // The cell at a view position as a JSON value: texts as strings, integer and auto-increment fields
-// as numbers, money by MoneyNumberText, floats in their shortest exact form, dates by IsoDateText
+// as numbers, money by Money::PlainText, floats in their shortest exact form, dates by IsoDateText
 // (null when empty), booleans true/false. A null cell is "" for texts, false for booleans and null
 // for the rest.
 std::string JsonCellValue(const MemTable& table, int row, int field);
@@ -81,8 +73,8 @@ std::string JsonRowObject(const MemTable& table, int row);
 // gives "[]".
 void WriteJsonRowArray(std::ostream& out, const MemTable& table, std::string_view indent);
 
-// The cell at a view position as CSV takes it, before quoting: JSON's forms without quotes, an
-// empty text for a null cell and for an empty date.
+// The cell at a view position as CSV takes it, before quoting: MachineCellText, empty for a null
+// cell and for an empty date.
 std::string CsvCellText(const MemTable& table, int row, int field);
 // A header line of the field names, then one line per row of the view, every field, separated by
 // ","; a value holding a comma, a quote, a line break or blanks at either end is quoted, its quotes
@@ -104,10 +96,6 @@ std::size_t TextWidth(std::string_view text);
 // The text fitted into `width` characters: a longer one is cut and ends with "…", a shorter one is
 // padded with blanks on the right, or on the left when alignRight.
 std::string FitText(std::string_view text, int width, bool alignRight);
-// The cell at a view position as a person reads it: money in kMoneyDisplayFormat, dates as the
-// short date (with " h:mm:ss" when there is a time of day), integers in decimal, booleans "ano" or
-// empty, texts as stored; a null cell is empty.
-std::string TableCellText(const MemTable& table, int row, int field);
 // One line of the column titles, each fitted into its column, columns separated by one blank,
 // blanks at the end of the line removed, after `indent`.
 void WriteTableHeader(std::ostream& out, const std::vector<TextColumn>& columns, std::string_view indent);

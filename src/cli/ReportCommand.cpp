@@ -130,7 +130,7 @@ private:
         ShowAppendOrder(report.ReportFirms());
         ShowAppendOrder(report.ReportDocuments());
         out << "{\n  \"kind\": " << (report.Kind() == ReportKind::Debtors ? "\"debtors\"" : "\"morality\"")
-            << ",\n  \"totalRemaining\": " << MoneyNumberText(report.TotalRemaining()) << ",\n  \"firms\": ";
+            << ",\n  \"totalRemaining\": " << report.TotalRemaining().PlainText() << ",\n  \"firms\": ";
         WriteJsonRowArray(out, report.ReportFirms(), "  ");
         out << ",\n  \"documents\": ";
         WriteJsonRowArray(out, report.ReportDocuments(), "  ");

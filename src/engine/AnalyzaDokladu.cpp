@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "app/SessionContext.h"
 #include "app/UserInterface.h"
 #include "engine/DocumentSource.h"

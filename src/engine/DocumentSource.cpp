@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "host/TBFTable.h"
 #include "settings/AnalyzaNastaveni.h"
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "app/ProgressSink.h"
 #include "app/SessionContext.h"
 #include "app/UserInterface.h"
@@ -13,9 +13,9 @@
 #include "engine/DocumentSource.h"
 #include "engine/PaymentDate.h"
 #include "host/TBFTable.h"
-#include "mailing/DiscardDokladBuilder.h"
-#include "mailing/DiscardEmailBuilder.h"
-#include "mailing/RemarkBuilder.h"
+#include "lists/DiscardDokladBuilder.h"
+#include "lists/DiscardEmailBuilder.h"
+#include "lists/RemarkBuilder.h"
 #include "platform/Encoding.h"
 #include "settings/AnalyzaNastaveni.h"
 

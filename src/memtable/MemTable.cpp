@@ -135,26 +135,6 @@ bool IsAscii(std::string_view text)
         text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80u; });
 }
 
-// Money units as a plain number: the locale's decimal separator, no trailing zeros.
-std::string PlainMoney(std::int64_t units)
-{
-    const bool negative = units < 0;
-    const std::uint64_t magnitude =
-        negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    std::string text = std::to_string(magnitude / 10000);
-    std::uint64_t fraction = magnitude % 10000;
-    if (fraction != 0) {
-        std::string digits = std::to_string(fraction);
-        digits.insert(0, 4 - digits.size(), '0');
-        while (!digits.empty() && digits.back() == '0') {
-            digits.pop_back();
-        }
-        text += ProgramLocale().decimalSeparator;
-        text += digits;
-    }
-    return negative ? "-" + text : text;
-}
-
 std::string TwoDigits(int value)
 {
     return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
@@ -235,7 +215,7 @@ std::string AsStringOf(FieldType type, const CellValue& value)
     case FieldType::Float:
         return FormatPlainNumber(value.number);
     case FieldType::Money:
-        return PlainMoney(value.integer);
+        return Money::FromUnits(value.integer).PlainText(ProgramLocale().decimalSeparator);
     case FieldType::DateTime:
         return PlainDate(value.number);
     }
@@ -1233,7 +1213,7 @@ void MemField::SetMoney(Money value)
     switch (def.type) {
     case FieldType::String:
     case FieldType::Memo:
-        SetString(PlainMoney(value.Units()));
+        SetString(value.PlainText(ProgramLocale().decimalSeparator));
         return;
     case FieldType::Money:
         Store(impl, m_index, IntegerCell(value.Units()));

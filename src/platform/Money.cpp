@@ -183,4 +183,22 @@ std::string Money::Format(std::string_view mask) const
     return out;
 }
 
+std::string Money::PlainText(char decimalSeparator) const
+{
+    // The magnitude as unsigned, so the most negative amount has one too.
+    const std::uint64_t magnitude =
+        m_units < 0 ? 0 - static_cast<std::uint64_t>(m_units) : static_cast<std::uint64_t>(m_units);
+    std::string text = m_units < 0 ? "-" : "";
+    text += std::to_string(magnitude / 10000);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') {
+        decimals.pop_back();
+    }
+    if (!decimals.empty()) {
+        text += decimalSeparator;
+        text += decimals;
+    }
+    return text;
+}
+
 } // namespace solvenda

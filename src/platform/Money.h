@@ -45,6 +45,11 @@ public:
     // ignored. An amount that rounds to zero shows no minus sign.
     std::string Format(std::string_view mask) const;
 
+    // The amount as a plain number: "-" for a negative amount, the whole units, then, when there
+    // are any, the decimal separator and the ten-thousandths without trailing zeros ("1234.5",
+    // "-0.25", "0"). Exact: made from the units, never through a double.
+    std::string PlainText(char decimalSeparator = '.') const;
+
 private:
     constexpr explicit Money(std::int64_t units)
         : m_units(units)

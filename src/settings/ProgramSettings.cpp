@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
 #include "platform/DateSerial.h"
+#include "platform/Helpers.h"
 #include "platform/IniFile.h"
 #include "platform/Locale.h"
 #include "platform/PlatformError.h"
@@ -131,20 +131,7 @@ void SaveAnalysisSettings(Writer& w, const char* s, const TAnalyzaNastaveni& n)
 
 std::string FormatAmountSetting(Money amount)
 {
-    // Integer arithmetic: a double would print 0.1235 as 0.12349999999999999.
-    const std::int64_t units = amount.Units();
-    const std::uint64_t magnitude =
-        units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-    std::string text = (units < 0 ? "-" : "") + std::to_string(magnitude / 10000);
-    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
-    while (!decimals.empty() && decimals.back() == '0') {
-        decimals.pop_back();
-    }
-    if (!decimals.empty()) {
-        text += ProgramLocale().decimalSeparator;
-        text += decimals;
-    }
-    return text;
+    return amount.PlainText(ProgramLocale().decimalSeparator);
 }
 
 void LoadAnalysisSettings(const std::filesystem::path& settingsFile, const char* s, TAnalyzaNastaveni& n)

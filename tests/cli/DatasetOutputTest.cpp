@@ -1,5 +1,4 @@
-// The value forms of solvenda-cli's outputs: exact money, ISO dates, JSON cells, CSV quoting and
-// the fitting of UTF-8 texts into table columns.
+// The forms of solvenda-cli's outputs: JSON cells, CSV quoting and the fitting of UTF-8 texts into table columns.
 #include "cli/DatasetOutput.h"
 
 #include <sstream>
@@ -11,53 +10,6 @@
 
 namespace solvenda {
 namespace {
-
-TEST(DatasetOutputTest, MoneyIsPrintedExactlyFromItsUnits)
-{
-    struct Case
-    {
-        std::int64_t units;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "0"},
-        {12345000, "1234.5"},
-        {12344999, "1234.4999"},
-        {-2500, "-0.25"},
-        {1, "0.0001"},
-        {-10, "-0.001"},
-        {100000, "10"},
-        // 18 significant digits: no double holds them.
-        {INT64_MAX, "922337203685477.5807"},
-        {INT64_MIN, "-922337203685477.5808"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.units);
-        EXPECT_EQ(MoneyNumberText(Money::FromUnits(c.units)), c.text);
-    }
-}
-
-TEST(DatasetOutputTest, DatesAreIsoWithATimeOnlyWhenThereIsOne)
-{
-    struct Case
-    {
-        DateSerial date;
-        const char* text;
-    };
-    const DateSerial day = EncodeDate(2025, 3, 5);
-    const Case cases[] = {
-        {day, "2025-03-05"},
-        {day + *TryEncodeTime(10, 15, 40), "2025-03-05T10:15:40"},
-        {day + *TryEncodeTime(0, 0, 0, 400), "2025-03-05"},
-        {EncodeDate(1899, 12, 29), "1899-12-29"},
-        {0, ""},
-        {1e9, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(IsoDateText(c.date), c.text);
-    }
-}
 
 // A table with a field of every type, one row of values and one row of nulls.
 class DatasetCells : public ::testing::Test
@@ -120,15 +72,6 @@ TEST_F(DatasetCells, CsvQuotesOnlyWhatNeedsIt)
               "ID,Nazev,Pocet,Castka,Kurz,Datum,Priznak\n"
               "1,\"Nový \"\"dům\"\", a.s.\",-3,1234567.89,0.1,2025-01-31T12:00:00,true\n"
               "2,,,,,,false\n");
-}
-
-TEST_F(DatasetCells, TableCellsUseTheProgramsDisplayForms)
-{
-    EXPECT_EQ(TableCellText(table, 0, table.FieldIndex("Castka")), "1 234 567,89");
-    EXPECT_EQ(TableCellText(table, 0, table.FieldIndex("Datum")), "31.1.2025 12:00:00");
-    EXPECT_EQ(TableCellText(table, 0, table.FieldIndex("Priznak")), "ano");
-    EXPECT_EQ(TableCellText(table, 1, table.FieldIndex("Castka")), "");
-    EXPECT_EQ(TableCellText(table, 1, table.FieldIndex("Priznak")), "");
 }
 
 TEST(DatasetOutputTest, TextsAreFittedByCharactersNotBytes)

@@ -13,7 +13,7 @@
 #include "app/ScriptedUserInterface.h"
 #include "app/SessionContext.h"
 #include "engine/SeznamFirem.h"
-#include "mailing/RemarkBuilder.h"
+#include "lists/RemarkBuilder.h"
 #include "memtable/MemTable.h"
 #include "platform/DateSerial.h"
 #include "platform/Files.h"

@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 #include "demo/DemoAgenda.h"
 #include "engine/AnalyzaDokladu.h"
 #include "engine/DocumentSource.h"
 #include "engine/PaymentTestAgenda.h"
 #include "host/TBFTable.h"
-#include "mailing/DiscardDokladBuilder.h"
-#include "mailing/DiscardEmailBuilder.h"
-#include "mailing/RemarkBuilder.h"
+#include "lists/DiscardDokladBuilder.h"
+#include "lists/DiscardEmailBuilder.h"
+#include "lists/RemarkBuilder.h"
 #include "settings/AnalyzaNastaveni.h"
 
 namespace solvenda {

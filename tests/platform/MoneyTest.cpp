@@ -198,5 +198,30 @@ TEST(MoneyTest, FormatByMask)
     SetProgramLocale(LocaleFormats{});
 }
 
+TEST(MoneyTest, PlainTextIsExactFromTheUnits)
+{
+    struct Case
+    {
+        std::int64_t units;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {12345000, "1234.5"},
+        {12344999, "1234.4999"},
+        {-2500, "-0.25"},
+        {1, "0.0001"},
+        {-10, "-0.001"},
+        {100000, "10"},
+        // 18 significant digits: no double holds them.
+        {INT64_MAX, "922337203685477.5807"},
+        {INT64_MIN, "-922337203685477.5808"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        EXPECT_EQ(Money::FromUnits(c.units).PlainText(), c.text);
+    }
+}
+
 } // namespace
 } // namespace solvenda

@@ -1,4 +1,4 @@
-#include "mailing/RemarkBuilder.h"
+#include "lists/RemarkBuilder.h"
 
 namespace solvenda {
 

@@ -1,9 +1,9 @@
-#include "mailing/ListBuilder.h"
+#include "lists/ListBuilder.h"
 
 #include <exception>
 #include <vector>
 
-#include "mailing/ListFile.h"
+#include "lists/ListFile.h"
 #include "platform/FilePaths.h"
 #include "platform/Files.h"
 

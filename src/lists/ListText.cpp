@@ -1,4 +1,4 @@
-#include "mailing/ListText.h"
+#include "lists/ListText.h"
 
 namespace solvenda {
 

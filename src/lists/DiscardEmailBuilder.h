@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mailing/ListBuilder.h"
+#include "lists/ListBuilder.h"
 
 namespace solvenda {
 

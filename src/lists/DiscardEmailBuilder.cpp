@@ -1,6 +1,6 @@
-#include "mailing/DiscardEmailBuilder.h"
+#include "lists/DiscardEmailBuilder.h"
 
-#include "mailing/ListText.h"
+#include "lists/ListText.h"
 #include "platform/Encoding.h"
 
 namespace solvenda {

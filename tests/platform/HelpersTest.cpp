@@ -1,4 +1,4 @@
-#include "app/Helpers.h"
+#include "platform/Helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "mailing/ListBuilder.h"
+#include "lists/ListBuilder.h"
 
 namespace solvenda {
 

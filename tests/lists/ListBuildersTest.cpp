@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "app/ScriptedUserInterface.h"
-#include "mailing/DiscardDokladBuilder.h"
-#include "mailing/DiscardEmailBuilder.h"
-#include "mailing/ListFile.h"
-#include "mailing/RemarkBuilder.h"
+#include "lists/DiscardDokladBuilder.h"
+#include "lists/DiscardEmailBuilder.h"
+#include "lists/ListFile.h"
+#include "lists/RemarkBuilder.h"
 #include "platform/TestFolder.h"
 
 namespace solvenda {

@@ -1,4 +1,4 @@
-#include "mailing/DiscardDokladBuilder.h"
+#include "lists/DiscardDokladBuilder.h"
 
 namespace solvenda {
 

@@ -1,4 +1,4 @@
-#include "mailing/ListFile.h"
+#include "lists/ListFile.h"
 
 #include <algorithm>
 #include <string>
