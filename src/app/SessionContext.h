@@ -8,11 +8,13 @@
 // existing "qrp/solvaz" is used rather than a second "QRP/Solvaz" made beside it.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/UserInterface.h"
+#include "host/TBFTable.h"
 #include "memtable/MemTable.h"
 #include "platform/DateSerial.h"
 #include "settings/ProgramSettings.h"
@@ -79,9 +81,15 @@ public:
     void SetAgendaPhone(std::string_view value) { m_agendaPhone = value; }
     void SetAgendaEmail(std::string_view value) { m_agendaEmail = value; }
 
-    // Polled by long loops; set by interrupt controls, reset before each long run.
-    bool InterruptRequested() const { return m_interruptRequested; }
-    void SetInterruptRequested(bool value) { m_interruptRequested = value; }
+    // Polled by long loops, also on worker threads; set by interrupt controls, reset before each
+    // long run.
+    bool InterruptRequested() const { return m_interruptRequested.load(std::memory_order_relaxed); }
+    void SetInterruptRequested(bool value) { m_interruptRequested.store(value, std::memory_order_relaxed); }
+
+    // The engine behind the host tables that reports and analyses open; SQLite files unless a
+    // test puts another one in.
+    const TableEngineFactory& TableEngines() const { return m_tableEngines; }
+    void SetTableEngines(TableEngineFactory factory) { m_tableEngines = std::move(factory); }
 
     // The agenda's accounting years: YearName (text 10), YearNumber (text 10), Zpracovano.
     MemTable& mtYear() { return m_mtYear; }
@@ -126,7 +134,8 @@ private:
     std::string m_agendaFirmName;
     std::string m_agendaPhone;
     std::string m_agendaEmail;
-    bool m_interruptRequested = false;
+    std::atomic<bool> m_interruptRequested = false;
+    TableEngineFactory m_tableEngines = SqliteEngineFactory();
     MemTable m_mtYear;
     ProgramSettings m_settings;
 };

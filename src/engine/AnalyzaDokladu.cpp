@@ -4,13 +4,14 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/Helpers.h"
+#include "app/OperationBoundary.h"
 #include "app/SessionContext.h"
 #include "app/UserInterface.h"
 #include "engine/DocumentSource.h"
 #include "engine/PaymentDate.h"
 #include "host/TBFTable.h"
 #include "platform/Encoding.h"
+#include "platform/Helpers.h"
 #include "platform/Locale.h"
 #include "settings/AnalyzaNastaveni.h"
 
@@ -189,6 +190,8 @@ public:
     Run(TAnalyzaDokladu& owner, const TAnalyzaNastaveni& settings)
         : m_owner(owner)
         , m_settings(settings)
+        , m_documents(owner.m_session.TableEngines())
+        , m_payments(owner.m_session.TableEngines())
     {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
@@ -418,26 +421,29 @@ int TAnalyzaDokladu::AnalyzeFirm()
     m_summary = AnalysisSummary{};
     CreateResultTable();
 
-    if (MarkYearsToProcess(settings.NacitatDokladyOd(),
-                           settings.NacitatDokladyDo(),
-                           settings.NacitatDokladyOdDatum(),
-                           settings.NacitatDokladyDoDatum()) != 0) {
-        return -1;
-    }
+    return RunOperation(m_ui, [&] {
+        if (MarkYearsToProcess(settings.NacitatDokladyOd(),
+                               settings.NacitatDokladyDo(),
+                               settings.NacitatDokladyOdDatum(),
+                               settings.NacitatDokladyDoDatum()) != 0) {
+            return -1;
+        }
 
-    Run run(*this, settings);
-    const int status = run.ReadAllYears();
+        Run run(*this, settings);
+        const int status = run.ReadAllYears();
 
-    AnalysisSummary& s = m_summary;
-    const int lateCount = s.UhrPoSplPocet + s.NeuhrPoSplPocet;
-    if (lateCount > 0) {
-        s.PrumerDniPoSplat = Money::FromDouble(
-            RoundValue(1, 2, static_cast<double>(run.m_sumOfDays) / static_cast<double>(lateCount)));
-    }
-    s.PocetSuma = s.UhrPoSplPocet + s.NeuhrPoSplPocet + s.UhrVeSplPocet + s.NeuhrVeSplPocet;
-    s.UpominekSuma = s.UhrPoSplUpominek + s.NeuhrPoSplUpominek + s.UhrVeSplUpominek + s.NeuhrVeSplUpominek;
-    s.NeuhrZbyvaUhr = s.NeuhrPoSplZbyvaUhr + s.NeuhrVeSplZbyvaUhr;
-    return status;
+        AnalysisSummary& s = m_summary;
+        const int lateCount = s.UhrPoSplPocet + s.NeuhrPoSplPocet;
+        if (lateCount > 0) {
+            s.PrumerDniPoSplat = Money::FromDouble(
+                RoundValue(1, 2, static_cast<double>(run.m_sumOfDays) / static_cast<double>(lateCount)));
+        }
+        s.PocetSuma = s.UhrPoSplPocet + s.NeuhrPoSplPocet + s.UhrVeSplPocet + s.NeuhrVeSplPocet;
+        s.UpominekSuma =
+            s.UhrPoSplUpominek + s.NeuhrPoSplUpominek + s.UhrVeSplUpominek + s.NeuhrVeSplUpominek;
+        s.NeuhrZbyvaUhr = s.NeuhrPoSplZbyvaUhr + s.NeuhrVeSplZbyvaUhr;
+        return status;
+    });
 }
 
 void TAnalyzaDokladu::CreateResultTable()

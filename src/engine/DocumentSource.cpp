@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Helpers.h"
+#include "host/HostError.h"
 #include "host/TBFTable.h"
+#include "platform/Helpers.h"
 #include "settings/AnalyzaNastaveni.h"
 
 namespace solvenda {
@@ -46,11 +47,37 @@ const std::string& DocumentRecordReader::TextField(Field field, std::string_view
     return m_texts[field];
 }
 
-double DocumentRecordReader::NumberField(Field field, std::string_view name)
+void DocumentRecordReader::ThrowValueError(std::string_view name,
+                                           const HostValue& value,
+                                           std::string_view what)
+{
+    // The record by its number when that at least can be read.
+    std::string record = "?";
+    if (const auto cislo = m_table.Value(m_source.def->cislo).TryAsInteger()) {
+        record = std::to_string(*cislo);
+    }
+    std::string text = value.AsString();
+    if (text.size() > 40) {
+        text = text.substr(0, 40) + "…";
+    }
+    throw HostConversionError("Tabulka " + m_table.FilePath().string() + ", záznam číslo " + record +
+                              ", pole " + std::string(name) + ": hodnotu \"" + text + "\" nelze číst jako " +
+                              std::string(what) + ".");
+}
+
+double DocumentRecordReader::NumberField(Field field, std::string_view name, NumberKind kind)
 {
     if (!Loaded(field)) {
-        const double value = Read(field, name).TryAsDouble().value_or(0.0);
-        m_numbers[field] = std::isfinite(value) ? value : 0.0;
+        const HostValue value = Read(field, name);
+        const std::optional<double> number = value.TryAsDouble();
+        const bool amount = kind == NumberKind::Amount;
+        if (!number || !std::isfinite(*number)) {
+            ThrowValueError(name, value, amount ? "částku" : "datum");
+        }
+        if (amount && std::fabs(*number) > kMoneyAmountLimit) {
+            ThrowValueError(name, value, "částku v rozsahu peněžních hodnot");
+        }
+        m_numbers[field] = *number;
         MarkLoaded(field);
     }
     return m_numbers[field];
@@ -59,7 +86,12 @@ double DocumentRecordReader::NumberField(Field field, std::string_view name)
 std::int64_t DocumentRecordReader::IntegerField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
-        m_integers[field] = Read(field, name).TryAsInteger().value_or(0);
+        const HostValue value = Read(field, name);
+        const std::optional<std::int64_t> number = value.TryAsInteger();
+        if (!number) {
+            ThrowValueError(name, value, "celé číslo");
+        }
+        m_integers[field] = *number;
         MarkLoaded(field);
     }
     return m_integers[field];
@@ -68,7 +100,12 @@ std::int64_t DocumentRecordReader::IntegerField(Field field, std::string_view na
 bool DocumentRecordReader::BooleanField(Field field, std::string_view name)
 {
     if (!Loaded(field)) {
-        m_integers[field] = Read(field, name).TryAsBool().value_or(false) ? 1 : 0;
+        const HostValue value = Read(field, name);
+        const std::optional<bool> flag = value.TryAsBool();
+        if (!flag) {
+            ThrowValueError(name, value, "logickou hodnotu");
+        }
+        m_integers[field] = *flag ? 1 : 0;
         MarkLoaded(field);
     }
     return m_integers[field] != 0;
@@ -120,23 +157,23 @@ const std::string& DocumentRecordReader::PartnerCity()
 }
 DateSerial DocumentRecordReader::Issued()
 {
-    return NumberField(kIssued, m_source.def->issued);
+    return NumberField(kIssued, m_source.def->issued, NumberKind::Date);
 }
 DateSerial DocumentRecordReader::Due()
 {
-    return NumberField(kDue, m_source.def->due);
+    return NumberField(kDue, m_source.def->due, NumberKind::Date);
 }
 DateSerial DocumentRecordReader::Paid()
 {
-    return NumberField(kPaid, m_source.def->paid);
+    return NumberField(kPaid, m_source.def->paid, NumberKind::Date);
 }
 double DocumentRecordReader::Remaining()
 {
-    return NumberField(kRemaining, m_source.def->remaining);
+    return NumberField(kRemaining, m_source.def->remaining, NumberKind::Amount);
 }
 double DocumentRecordReader::Total()
 {
-    return NumberField(kTotal, m_source.def->total);
+    return NumberField(kTotal, m_source.def->total, NumberKind::Amount);
 }
 const std::string& DocumentRecordReader::Currency()
 {
@@ -144,11 +181,11 @@ const std::string& DocumentRecordReader::Currency()
 }
 double DocumentRecordReader::ForeignRemaining()
 {
-    return NumberField(kForeignRemaining, m_source.def->foreignRemaining);
+    return NumberField(kForeignRemaining, m_source.def->foreignRemaining, NumberKind::Amount);
 }
 double DocumentRecordReader::ForeignTotal()
 {
-    return NumberField(kForeignTotal, m_source.def->foreignTotal);
+    return NumberField(kForeignTotal, m_source.def->foreignTotal, NumberKind::Amount);
 }
 bool DocumentRecordReader::CreditNote()
 {
@@ -176,15 +213,15 @@ const std::string& DocumentRecordReader::Order()
 }
 DateSerial DocumentRecordReader::Reminder1()
 {
-    return NumberField(kReminder1, m_source.def->reminder1);
+    return NumberField(kReminder1, m_source.def->reminder1, NumberKind::Date);
 }
 DateSerial DocumentRecordReader::Reminder2()
 {
-    return NumberField(kReminder2, m_source.def->reminder2);
+    return NumberField(kReminder2, m_source.def->reminder2, NumberKind::Date);
 }
 DateSerial DocumentRecordReader::ReminderLast()
 {
-    return NumberField(kReminderLast, m_source.def->reminderLast);
+    return NumberField(kReminderLast, m_source.def->reminderLast, NumberKind::Date);
 }
 
 namespace {

@@ -37,10 +37,13 @@ struct DocumentSource
 const std::array<DocumentSource, 4>& DocumentSources();
 
 // The fields of the current record of a document table, each read from the table on first use and
-// kept until Reset. Texts as stored; dates are serials (0 = none); amounts as stored, unrounded.
-// A value that is not of its field's type reads as the type's empty value. Engine failures are
-// thrown as HostError. The table stays open with the same columns for the reader's lifetime: each
-// field is looked up by name once, on its first read.
+// kept until Reset. Texts as stored; dates are serials (0 = none); amounts as stored, unrounded;
+// null reads as the type's empty value. A value that cannot be read in its field's type (an amount
+// held as a text that is no number, a date or an amount that is no finite number, an amount beyond
+// kMoneyAmountLimit) is never taken as 0, which would
+// read as "paid": it throws HostConversionError naming the table file, the record's number and
+// the field. Engine failures are thrown as HostError. The table stays open with the same columns for the
+// reader's lifetime: each field is looked up by name once, on its first read.
 class DocumentRecordReader
 {
 public:
@@ -115,9 +118,16 @@ private:
 
     bool Loaded(Field field) const { return (m_loaded >> field) & 1u; }
     void MarkLoaded(Field field) { m_loaded |= std::uint32_t{1} << field; }
+    enum class NumberKind
+    {
+        Amount,
+        Date
+    };
+
     HostValue Read(Field field, std::string_view name);
+    [[noreturn]] void ThrowValueError(std::string_view name, const HostValue& value, std::string_view what);
     const std::string& TextField(Field field, std::string_view name);
-    double NumberField(Field field, std::string_view name);
+    double NumberField(Field field, std::string_view name, NumberKind kind);
     std::int64_t IntegerField(Field field, std::string_view name);
     bool BooleanField(Field field, std::string_view name);
 

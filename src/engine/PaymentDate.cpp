@@ -54,7 +54,7 @@ TBFTable* BookTableCache::Book(const SessionContext& session,
         return m_books[found->second].get();
     }
 
-    auto book = std::make_unique<TBFTable>();
+    auto book = std::make_unique<TBFTable>(session.TableEngines());
     const std::string path = session.YearFolderOf(yearNumber) + std::string(tableName);
     if (book->Open(path) != kBfOk) {
         ShowError(ui, hideBusyOnError, OpenErrorText(path));

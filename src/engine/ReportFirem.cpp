@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/Helpers.h"
+#include "app/OperationBoundary.h"
 #include "app/ProgressSink.h"
 #include "app/SessionContext.h"
 #include "app/UserInterface.h"
@@ -17,6 +17,7 @@
 #include "lists/DiscardEmailBuilder.h"
 #include "lists/RemarkBuilder.h"
 #include "platform/Encoding.h"
+#include "platform/Helpers.h"
 #include "settings/AnalyzaNastaveni.h"
 
 namespace solvenda {
@@ -199,6 +200,8 @@ public:
         , m_debtors(owner.m_kind == ReportKind::Debtors)
         , m_firmFields(owner.m_firms)
         , m_documentFields(owner.m_documents)
+        , m_table(owner.m_session.TableEngines())
+        , m_payments(owner.m_session.TableEngines())
         , m_finder(m_settings, owner.m_session.AgendaFolder(), owner.m_ui)
         , m_discardEmail(owner.m_session.AgendaFolder(), &owner.m_ui)
     {}
@@ -558,18 +561,27 @@ int TReportFirem::Build(ReportKind kind, ProgressSink& progress)
     m_totalRemaining = Money();
     CreateReportDatasets();
 
-    const TAnalyzaNastaveni& settings = m_session.ReportSettings();
-    if (MarkYearsToProcess(m_session,
-                           m_ui,
-                           settings.NacitatDokladyOd(),
-                           settings.NacitatDokladyDo(),
-                           settings.NacitatDokladyOdDatum(),
-                           settings.NacitatDokladyDoDatum()) != 0) {
+    // The status line is cleared by a run that ends, also by a failed one; not by one that threw.
+    bool ended = false;
+    const int result = RunOperation(m_ui, [&] {
+        const TAnalyzaNastaveni& settings = m_session.ReportSettings();
+        if (MarkYearsToProcess(m_session,
+                               m_ui,
+                               settings.NacitatDokladyOd(),
+                               settings.NacitatDokladyDo(),
+                               settings.NacitatDokladyOdDatum(),
+                               settings.NacitatDokladyDoDatum()) != 0) {
+            return -1;
+        }
+        Builder builder(*this, progress);
+        const int status = builder.Run();
+        ended = true;
+        return status;
+    });
+    if (!ended) {
         progress.SetStatusText("");
-        return -1;
     }
-    Builder builder(*this, progress);
-    return builder.Run();
+    return result;
 }
 
 void TReportFirem::CreateReportDatasets()

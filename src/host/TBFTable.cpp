@@ -16,6 +16,15 @@ TBFTable::TBFTable(std::unique_ptr<HostTableEngine> engine)
     : m_engine(std::move(engine))
 {}
 
+TBFTable::TBFTable(const TableEngineFactory& factory)
+    : m_engine(factory())
+{}
+
+TableEngineFactory SqliteEngineFactory()
+{
+    return [] { return std::make_unique<SqliteTableEngine>(); };
+}
+
 TBFTable::~TBFTable() = default;
 
 int TBFTable::Open(const std::filesystem::path& path)

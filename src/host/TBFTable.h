@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,12 +24,19 @@
 
 namespace solvenda {
 
+// Makes the engine behind a new handle. The session holds one, so the tests can put an engine
+// that fails on purpose behind every table a report or an analysis opens.
+using TableEngineFactory = std::function<std::unique_ptr<HostTableEngine>()>;
+// The engine of this platform (SQLite files).
+TableEngineFactory SqliteEngineFactory();
+
 class TBFTable
 {
 public:
     // A handle on this platform's engine (SQLite files).
     TBFTable();
     explicit TBFTable(std::unique_ptr<HostTableEngine> engine);
+    explicit TBFTable(const TableEngineFactory& factory);
     ~TBFTable();
     TBFTable(const TBFTable&) = delete;
     TBFTable& operator=(const TBFTable&) = delete;

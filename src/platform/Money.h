@@ -6,7 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PlatformError.h"
+
 namespace solvenda {
+
+// The largest amount, in either sign, that the program takes from outside (host tables, settings):
+// well inside the range of the units, so that adding a few of them cannot overflow unnoticed.
+inline constexpr double kMoneyAmountLimit = 900'000'000'000'000.0;
 
 class Money
 {
@@ -22,17 +28,22 @@ public:
     double ToDouble() const { return static_cast<double>(m_units) / 10000.0; }
     constexpr bool IsZero() const { return m_units == 0; }
 
-    constexpr Money operator+(Money other) const { return Money(m_units + other.m_units); }
-    constexpr Money operator-(Money other) const { return Money(m_units - other.m_units); }
-    constexpr Money operator-() const { return Money(-m_units); }
+    // Sums and differences are checked: a result beyond the range of the units throws
+    // PlatformError instead of wrapping round.
+    constexpr Money operator+(Money other) const
+    {
+        return Money(CheckedUnits(m_units, other.m_units, false));
+    }
+    constexpr Money operator-(Money other) const { return Money(CheckedUnits(m_units, other.m_units, true)); }
+    constexpr Money operator-() const { return Money(CheckedUnits(0, m_units, true)); }
     constexpr Money& operator+=(Money other)
     {
-        m_units += other.m_units;
+        m_units = CheckedUnits(m_units, other.m_units, false);
         return *this;
     }
     constexpr Money& operator-=(Money other)
     {
-        m_units -= other.m_units;
+        m_units = CheckedUnits(m_units, other.m_units, true);
         return *this;
     }
     constexpr auto operator<=>(const Money&) const = default;
@@ -51,6 +62,15 @@ public:
     std::string PlainText(char decimalSeparator = '.') const;
 
 private:
+    static constexpr std::int64_t CheckedUnits(std::int64_t a, std::int64_t b, bool subtract)
+    {
+        std::int64_t result = 0;
+        if (subtract ? __builtin_sub_overflow(a, b, &result) : __builtin_add_overflow(a, b, &result)) {
+            throw PlatformError("Součet částek přesahuje rozsah peněžních hodnot.");
+        }
+        return result;
+    }
+
     constexpr explicit Money(std::int64_t units)
         : m_units(units)
     {}

@@ -1,0 +1,11 @@
+#include "app/OperationBoundary.h"
+
+namespace solvenda {
+
+void ShowOperationError(UserInterface& ui, std::string_view text)
+{
+    ui.HideBusy();
+    ui.ShowMessage(text, MessageIcon::Error, MessageButtons::Ok);
+}
+
+} // namespace solvenda
