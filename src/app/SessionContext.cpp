@@ -312,6 +312,31 @@ FiscalYear ReadFiscalYear(const std::string& yearFolder)
             static_cast<DateSerial>(ReadHostIniInteger(file, kGlobal, "Hospodářský rok do", 0)) + 1};
 }
 
+std::optional<FiscalYear> ReadFiscalYearChecked(const std::string& yearFolder, std::string& error)
+{
+    const fs::path file = ResolvePath(yearFolder + "ROK.INI");
+    fs::path table = file;
+    table.replace_extension(".DAT");
+    if (!FileExists(file) && !FileExists(ResolvePath(table))) {
+        error = "soubor " + file.string() + " neexistuje";
+        return std::nullopt;
+    }
+    try {
+        const TS3IniFile store(file);
+        const FiscalYear year{
+            static_cast<DateSerial>(store.ReadInteger(kGlobal, "Hospodářský rok od", 0)) + 1,
+            static_cast<DateSerial>(store.ReadInteger(kGlobal, "Hospodářský rok do", 0)) + 1};
+        if (!store.ReadError().empty()) {
+            error = store.ReadError();
+            return std::nullopt;
+        }
+        return year;
+    } catch (const HostError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
 bool IsDoubleEntry(const std::string& yearFolder)
 {
     return UpperCaseCz(ReadHostIniString(yearFolder + "ROK.INI", kGlobal, "Podvojné účetnictví", "Y")) == "Y";

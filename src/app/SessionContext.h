@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +175,9 @@ int ReadHostIniInteger(const std::string& file,
 
 // From the year's ROK.INI, section Global: "Hospodářský rok od" and "do", each stored value + 1.
 FiscalYear ReadFiscalYear(const std::string& yearFolder);
+// The same, but nullopt with the reason in `error` when the year's store is missing (neither
+// ROK.INI nor ROK.DAT) or its table form cannot be read (busy beyond the timeout, damaged).
+std::optional<FiscalYear> ReadFiscalYearChecked(const std::string& yearFolder, std::string& error);
 
 // True when the year's ROK.INI, section Global, "Podvojné účetnictví" (default "Y") is "Y"
 // ignoring case.

@@ -118,54 +118,54 @@ AnalysisEvaluation EvaluateSummary(const AnalysisSummary& summary, std::string_v
     return evaluation;
 }
 
-int MarkYearsToProcess(SessionContext& session,
-                       UserInterface& ui,
-                       bool fromActive,
-                       bool toActive,
-                       DateSerial fromDate,
-                       DateSerial toDate)
+int SelectYearsToRead(SessionContext& session,
+                      UserInterface& ui,
+                      bool fromActive,
+                      bool toActive,
+                      DateSerial fromDate,
+                      DateSerial toDate,
+                      std::vector<YearToRead>& years)
 {
+    years.clear();
     if (session.LoadYearList(session.AgendaFolder(), ui) != 0) {
         return -1;
     }
-    if (!fromActive) {
-        return 0;
-    }
-    MemTable& years = session.mtYear();
-    const int wantedFirst = DecodeDate(fromDate).year;
-    const int wantedLast = DecodeDate(toDate).year;
-    for (years.First(); !years.Eof(); years.Next()) {
-        const FiscalYear fiscal =
-            ReadFiscalYear(session.YearFolderOf(years.FieldByName(kYearNumber).AsString()));
-        bool skip = false;
-        if (!toActive) {
-            skip = fiscal.end < fromDate;
-        } else {
-            const int first = std::max(DecodeDate(fiscal.start).year, wantedFirst);
-            const int last = std::min(DecodeDate(fiscal.end).year, wantedLast);
-            skip = first > last;
-        }
-        years.Edit();
-        years.FieldByName(kZpracovano).SetBoolean(skip);
-        years.Post();
-    }
-    years.First();
-    return 0;
-}
-
-std::vector<YearToRead> YearsToRead(const SessionContext& session)
-{
-    std::vector<YearToRead> years;
     const MemTable& list = session.mtYear();
     const int nameField = list.FieldIndex(kYearName);
     const int numberField = list.FieldIndex(kYearNumber);
-    const int skipField = list.FieldIndex(kZpracovano);
+    const int wantedFirst = DecodeDate(fromDate).year;
+    const int wantedLast = DecodeDate(toDate).year;
     for (int row = 0; row < list.RecordCount(); ++row) {
-        if (!list.BooleanAt(row, skipField)) {
-            years.push_back({list.StringAt(row, nameField), list.StringAt(row, numberField)});
+        YearToRead year{list.StringAt(row, nameField), list.StringAt(row, numberField)};
+        if (fromActive) {
+            // A year whose dates cannot be read is neither read nor silently left out.
+            std::string error;
+            const std::optional<FiscalYear> fiscal =
+                ReadFiscalYearChecked(session.YearFolderOf(year.number), error);
+            if (!fiscal) {
+                ui.HideBusy();
+                ui.ShowMessage("Nelze načíst údaje účetního roku " + year.name + " (ROK." + year.number +
+                                   "): " + error,
+                               MessageIcon::Error,
+                               MessageButtons::Ok);
+                years.clear();
+                return -1;
+            }
+            bool skip = false;
+            if (!toActive) {
+                skip = fiscal->end < fromDate;
+            } else {
+                const int first = std::max(DecodeDate(fiscal->start).year, wantedFirst);
+                const int last = std::min(DecodeDate(fiscal->end).year, wantedLast);
+                skip = first > last;
+            }
+            if (skip) {
+                continue;
+            }
         }
+        years.push_back(std::move(year));
     }
-    return years;
+    return 0;
 }
 
 std::pair<int, std::string> ReminderLevel(DocumentRecordReader& document)
@@ -197,7 +197,7 @@ public:
     Run& operator=(const Run&) = delete;
 
     // -1 when the run failed or was interrupted.
-    int ReadAllYears();
+    int ReadAllYears(const std::vector<YearToRead>& years);
 
     DateSerial FindPaymentDate(std::string_view typeCode, std::int64_t cislo, bool& failed) override
     {
@@ -237,10 +237,10 @@ private:
     friend class TAnalyzaDokladu;
 };
 
-int TAnalyzaDokladu::Run::ReadAllYears()
+int TAnalyzaDokladu::Run::ReadAllYears(const std::vector<YearToRead>& years)
 {
     Status status = Status::Done;
-    for (const YearToRead& year : YearsToRead(m_owner.m_session)) {
+    for (const YearToRead& year : years) {
         m_yearNumber = year.number;
         for (const DocumentSource& source : DocumentSources()) {
             status = ReadSource(source, year.name);
@@ -422,15 +422,19 @@ int TAnalyzaDokladu::AnalyzeFirm()
     CreateResultTable();
 
     return RunOperation(m_ui, [&] {
-        if (MarkYearsToProcess(settings.NacitatDokladyOd(),
-                               settings.NacitatDokladyDo(),
-                               settings.NacitatDokladyOdDatum(),
-                               settings.NacitatDokladyDoDatum()) != 0) {
+        std::vector<YearToRead> years;
+        if (SelectYearsToRead(m_session,
+                              m_ui,
+                              settings.NacitatDokladyOd(),
+                              settings.NacitatDokladyDo(),
+                              settings.NacitatDokladyOdDatum(),
+                              settings.NacitatDokladyDoDatum(),
+                              years) != 0) {
             return -1;
         }
 
         Run run(*this, settings);
-        const int status = run.ReadAllYears();
+        const int status = run.ReadAllYears(years);
 
         AnalysisSummary& s = m_summary;
         const int lateCount = s.UhrPoSplPocet + s.NeuhrPoSplPocet;
@@ -497,14 +501,6 @@ void TAnalyzaDokladu::SetGraphFlags(int days)
     for (size_t i = 0; i < kGraphThresholds.size() && days > kGraphThresholds[i]; ++i) {
         m_result.FieldByName(analysis::GrafFlagName(static_cast<int>(i) + 2)).SetString(kGraphBar);
     }
-}
-
-int TAnalyzaDokladu::MarkYearsToProcess(bool fromActive,
-                                        bool toActive,
-                                        DateSerial fromDate,
-                                        DateSerial toDate)
-{
-    return solvenda::MarkYearsToProcess(m_session, m_ui, fromActive, toActive, fromDate, toDate);
 }
 
 AnalysisEvaluation TAnalyzaDokladu::Evaluation() const

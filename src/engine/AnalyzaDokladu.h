@@ -140,18 +140,6 @@ AnalysisEvaluation EvaluateSummary(const AnalysisSummary& summary, std::string_v
 // The rating of a share: 0 "TOP firma" (4), 1-25 (3), 26-50 (2), 51-75 (1), more (0).
 AnalysisRating RatingOf(int lateCount, int pocetSuma);
 
-// Marks the rows of the session's year list whose folders a run skips (Zpracovano true). The list
-// is loaded again first; -1 when the agenda has no year (the error box has been shown), else 0.
-// Without fromActive every year is read. With fromActive alone, a year whose fiscal year ended
-// before fromDate is skipped. With both, a year is read when any calendar year its fiscal year
-// touches lies in the calendar years of fromDate to toDate.
-int MarkYearsToProcess(SessionContext& session,
-                       UserInterface& ui,
-                       bool fromActive,
-                       bool toActive,
-                       DateSerial fromDate,
-                       DateSerial toDate);
-
 // A year folder a run reads: its display name and number, from the year list.
 struct YearToRead
 {
@@ -159,8 +147,19 @@ struct YearToRead
     std::string number; // YearNumber
 };
 
-// The rows of the session's year list whose Zpracovano is false, in the list's order.
-std::vector<YearToRead> YearsToRead(const SessionContext& session);
+// The years a run reads, in the order of the session's year list, which is loaded again first
+// (the selection itself is not stored there, so two runs never share it). -1 when the agenda has
+// no year or when a year's fiscal dates are needed and its ROK.INI / ROK.DAT cannot be read (the
+// error box has been shown), else 0. Without fromActive every year is read. With fromActive
+// alone, a year whose fiscal year ended before fromDate is left out. With both, a year is read
+// when any calendar year its fiscal year touches lies in the calendar years of fromDate to toDate.
+int SelectYearsToRead(SessionContext& session,
+                      UserInterface& ui,
+                      bool fromActive,
+                      bool toActive,
+                      DateSerial fromDate,
+                      DateSerial toDate,
+                      std::vector<YearToRead>& years);
 
 // The reminder level of a document (0-3: the first, second and last reminder dates, each set date
 // overriding the one before) and its text, "Počet upomínek: 2", empty for 0.
@@ -195,7 +194,6 @@ public:
     // days <= 0, else GrafFlag1 and every further flag whose threshold (7, 14, 21, 30, 60, 90,
     // 180, 365 days) days exceeds.
     void SetGraphFlags(int days);
-    int MarkYearsToProcess(bool fromActive, bool toActive, DateSerial fromDate, DateSerial toDate);
 
     MemTable& ResultTable() { return m_result; }
     const MemTable& ResultTable() const { return m_result; }

@@ -208,7 +208,7 @@ public:
     Builder(const Builder&) = delete;
     Builder& operator=(const Builder&) = delete;
 
-    int Run();
+    int Run(const std::vector<YearToRead>& years);
 
     DocumentVerdict FilterAddressKeys(DocumentRecordReader& document) override;
     DateSerial FindPaymentDate(std::string_view typeCode, std::int64_t cislo, bool& failed) override
@@ -264,12 +264,12 @@ private:
     int m_progressMaximum = 0;
 };
 
-int TReportFirem::Builder::Run()
+int TReportFirem::Builder::Run(const std::vector<YearToRead>& years)
 {
     m_discardEmail.LoadList();
 
     Status status = Status::Done;
-    for (const YearToRead& year : YearsToRead(m_session)) {
+    for (const YearToRead& year : years) {
         m_yearNumber = year.number;
         status = ReadYear(year.name);
         if (status != Status::Done || m_session.InterruptRequested()) {
@@ -565,16 +565,18 @@ int TReportFirem::Build(ReportKind kind, ProgressSink& progress)
     bool ended = false;
     const int result = RunOperation(m_ui, [&] {
         const TAnalyzaNastaveni& settings = m_session.ReportSettings();
-        if (MarkYearsToProcess(m_session,
-                               m_ui,
-                               settings.NacitatDokladyOd(),
-                               settings.NacitatDokladyDo(),
-                               settings.NacitatDokladyOdDatum(),
-                               settings.NacitatDokladyDoDatum()) != 0) {
+        std::vector<YearToRead> years;
+        if (SelectYearsToRead(m_session,
+                              m_ui,
+                              settings.NacitatDokladyOd(),
+                              settings.NacitatDokladyDo(),
+                              settings.NacitatDokladyOdDatum(),
+                              settings.NacitatDokladyDoDatum(),
+                              years) != 0) {
             return -1;
         }
         Builder builder(*this, progress);
-        const int status = builder.Run();
+        const int status = builder.Run(years);
         ended = true;
         return status;
     });

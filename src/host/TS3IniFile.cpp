@@ -72,8 +72,11 @@ TS3IniFile::TS3IniFile(std::filesystem::path fileName)
         return;
     }
     m_table = std::make_unique<TBFTable>();
-    if (m_table->Open(tableFile) == kBfOk) {
-        m_table->SetIndex(inistore::kIndex);
+    if (m_table->Open(tableFile) != kBfOk) {
+        m_readError = m_table->LastError();
+    } else if (m_table->SetIndex(inistore::kIndex) != kBfOk) {
+        m_readError = m_table->LastError();
+    } else {
         m_table->Release();
     }
 }
@@ -93,7 +96,10 @@ std::optional<HostValue> TS3IniFile::ReadTableValue(std::string_view section, st
             value.reset();
         }
         return value;
-    } catch (const HostError&) {
+    } catch (const HostError& e) {
+        if (m_readError.empty()) {
+            m_readError = e.what();
+        }
         return std::nullopt;
     }
 }

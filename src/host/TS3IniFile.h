@@ -36,6 +36,10 @@ public:
     TS3IniFile& operator=(const TS3IniFile&) = delete;
 
     bool IsTableMode() const { return m_table != nullptr; }
+    // Why the table form could not be read (it could not be opened, or a read failed, a busy or
+    // damaged file); empty while every read so far succeeded and in text mode. The reads themselves
+    // still give their defaults, so callers that must not go on without the values ask here.
+    const std::string& ReadError() const { return m_readError; }
     const std::filesystem::path& FileName() const { return m_fileName; }
 
     std::string
@@ -75,6 +79,7 @@ private:
     std::filesystem::path m_fileName;
     IniFile m_ini;
     std::unique_ptr<TBFTable> m_table;
+    mutable std::string m_readError;
 };
 
 } // namespace solvenda

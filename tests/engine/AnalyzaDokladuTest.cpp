@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PaymentTestAgenda.h"
+#include "platform/Files.h"
 #include "settings/AnalyzaNastaveni.h"
 
 namespace solvenda {
@@ -513,7 +514,7 @@ TEST_F(AnalyzaDokladuTest, DateBoundsSelectYearsAndDocuments)
     }
 }
 
-TEST_F(AnalyzaDokladuTest, MarkYearsToProcessFollowsFiscalYears)
+TEST_F(AnalyzaDokladuTest, SelectYearsToReadFollowsFiscalYears)
 {
     // Fiscal years from July to June, named by the year they end in.
     m_agenda.AddYear(2023, Day(2022, 7, 1), Day(2023, 6, 30));
@@ -524,26 +525,61 @@ TEST_F(AnalyzaDokladuTest, MarkYearsToProcessFollowsFiscalYears)
     {
         bool from, to;
         DateSerial fromDate, toDate;
-        std::vector<bool> skipped; // 2023, 2024, 2025
+        std::vector<std::string> read;
     };
     const Case cases[] = {
-        {false, false, 0, 0, {false, false, false}},
-        {true, false, Day(2023, 7, 1), 0, {true, false, false}},
-        {true, false, Day(2023, 6, 30), 0, {false, false, false}},
+        {false, false, 0, 0, {"2023", "2024", "2025"}},
+        {true, false, Day(2023, 7, 1), 0, {"2024", "2025"}},
+        {true, false, Day(2023, 6, 30), 0, {"2023", "2024", "2025"}},
         // 2024 is touched by the fiscal years ending in 2024 and 2025.
-        {true, true, Day(2024, 3, 1), Day(2024, 3, 1), {true, false, false}},
-        {true, true, Day(2022, 1, 1), Day(2022, 12, 31), {false, true, true}},
+        {true, true, Day(2024, 3, 1), Day(2024, 3, 1), {"2024", "2025"}},
+        {true, true, Day(2022, 1, 1), Day(2022, 12, 31), {"2023"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fromDate) + " " + std::to_string(c.toDate));
-        ASSERT_EQ(m_analysis.MarkYearsToProcess(c.from, c.to, c.fromDate, c.toDate), 0);
-        const MemTable& years = m_agenda.session.mtYear();
-        ASSERT_EQ(years.RecordCount(), 3);
+        std::vector<YearToRead> years;
+        ASSERT_EQ(SelectYearsToRead(m_agenda.session, m_agenda.ui, c.from, c.to, c.fromDate, c.toDate, years),
+                  0);
+        std::vector<std::string> read;
+        for (const YearToRead& year : years) {
+            read.push_back(year.number);
+        }
+        EXPECT_EQ(read, c.read);
+        // The session's list keeps every year, unmarked.
+        const MemTable& list = m_agenda.session.mtYear();
+        ASSERT_EQ(list.RecordCount(), 3);
         for (int row = 0; row < 3; ++row) {
-            EXPECT_EQ(years.StringAt(row, years.FieldIndex(kYearNumber)), std::to_string(2023 + row));
-            EXPECT_EQ(years.BooleanAt(row, years.FieldIndex(kZpracovano)), c.skipped[row]) << row;
+            EXPECT_FALSE(list.BooleanAt(row, list.FieldIndex(kZpracovano)));
         }
     }
+}
+
+TEST_F(AnalyzaDokladuTest, AYearWhoseStoreCannotBeReadIsReportedNotLeftOut)
+{
+    m_agenda.AddYear(2024);
+    m_agenda.AddYear(2025);
+    Settings().SetNacitatDokladyOd(true);
+    Settings().SetNacitatDokladyOdDatum(Day(2024, 1, 1));
+    std::vector<YearToRead> years;
+
+    // Missing, and present in its table form but damaged.
+    std::filesystem::remove(m_agenda.YearFolder(2024) / "ROK.INI");
+    EXPECT_EQ(Analyze(), -1);
+    ASSERT_EQ(m_agenda.ui.Messages().size(), 1u);
+    EXPECT_EQ(m_agenda.ui.Messages()[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(m_agenda.ui.Messages()[0].text.starts_with("Nelze načíst údaje účetního roku"))
+        << m_agenda.ui.Messages()[0].text;
+
+    m_agenda.ui.ClearRecords();
+    WriteFileAtomic(m_agenda.YearFolder(2024) / "ROK.DAT", "SQLite format 3 but damaged");
+    EXPECT_EQ(SelectYearsToRead(m_agenda.session, m_agenda.ui, true, false, Day(2024, 1, 1), 0, years), -1);
+    EXPECT_TRUE(years.empty());
+    ASSERT_EQ(m_agenda.ui.Messages().size(), 1u);
+    EXPECT_NE(m_agenda.ui.Messages()[0].text.find("ROK.2024"), std::string::npos);
+
+    // Without a date bound no fiscal dates are needed: every year is read.
+    EXPECT_EQ(SelectYearsToRead(m_agenda.session, m_agenda.ui, false, false, 0, 0, years), 0);
+    EXPECT_EQ(years.size(), 2u);
 }
 
 TEST_F(AnalyzaDokladuTest, CodeFiltersWithNegation)
