@@ -20,6 +20,7 @@ std::string_view MessageIconName(MessageIcon icon)
 MessageAnswer
 ScriptedUserInterface::ShowMessage(std::string_view text, MessageIcon icon, MessageButtons buttons)
 {
+    RequireOwnerThread();
     MessageAnswer answer = MessageAnswer::Ok;
     if (buttons == MessageButtons::YesNo) {
         answer = m_defaultAnswer;
@@ -36,6 +37,7 @@ ScriptedUserInterface::ShowMessage(std::string_view text, MessageIcon icon, Mess
 
 void ScriptedUserInterface::ShowBusy(std::string_view text, bool withInterruptLink)
 {
+    RequireOwnerThread();
     m_busyVisible = true;
     m_busyText = text;
     m_events.push_back((withInterruptLink ? "busy with interrupt: " : "busy: ") + std::string(text));
@@ -43,12 +45,14 @@ void ScriptedUserInterface::ShowBusy(std::string_view text, bool withInterruptLi
 
 void ScriptedUserInterface::HideBusy()
 {
+    RequireOwnerThread();
     m_busyVisible = false;
     m_events.emplace_back("hide busy");
 }
 
 void ScriptedUserInterface::ProcessEvents()
 {
+    RequireOwnerThread();
     ++m_processEventsCalls;
     if (m_interruptCountdown > 0 && --m_interruptCountdown == 0) {
         RequestInterrupt();
@@ -58,6 +62,7 @@ void ScriptedUserInterface::ProcessEvents()
 std::optional<std::string>
 ScriptedUserInterface::InputBox(std::string_view, std::string_view prompt, std::string_view)
 {
+    RequireOwnerThread();
     m_events.push_back("input: " + std::string(prompt));
     if (m_inputs.empty()) {
         return std::nullopt;
@@ -69,6 +74,7 @@ ScriptedUserInterface::InputBox(std::string_view, std::string_view prompt, std::
 
 int ScriptedUserInterface::OpenWithShell(std::string_view pathOrAddress)
 {
+    RequireOwnerThread();
     m_opened.emplace_back(pathOrAddress);
     m_events.push_back("open: " + std::string(pathOrAddress));
     return m_openStatus;

@@ -4,12 +4,19 @@
 // the terminal and the tests with ScriptedUserInterface.
 //
 // Texts are UTF-8; a line break inside a message is "\n".
+//
+// Threads: every call comes from the thread that made the object, the one that owns the windows.
+// Where the core reads in parallel, its workers hand results and progress back to that thread and
+// never call here; implementations check it with RequireOwnerThread.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace solvenda {
@@ -64,6 +71,16 @@ public:
     void SetInterruptAction(std::function<void()> action) { m_interruptAction = std::move(action); }
 
 protected:
+    // Ends the program with a message when called on another thread than the owner's: a window
+    // touched from a worker would otherwise break in ways no test could pin down.
+    void RequireOwnerThread() const
+    {
+        if (std::this_thread::get_id() != m_ownerThread) {
+            std::fputs("solvenda: the user interface was called from a worker thread\n", stderr);
+            std::abort();
+        }
+    }
+
     void RequestInterrupt()
     {
         if (m_interruptAction) {
@@ -72,6 +89,7 @@ protected:
     }
 
 private:
+    std::thread::id m_ownerThread = std::this_thread::get_id();
     std::function<void()> m_interruptAction;
 };
 

@@ -43,6 +43,7 @@ void TerminalUserInterface::CatchInterruptSignal()
 
 MessageAnswer TerminalUserInterface::ShowMessage(std::string_view text, MessageIcon, MessageButtons buttons)
 {
+    RequireOwnerThread();
     Erase();
     m_err << text << '\n';
     MessageAnswer answer = MessageAnswer::Ok;
@@ -57,6 +58,7 @@ MessageAnswer TerminalUserInterface::ShowMessage(std::string_view text, MessageI
 
 void TerminalUserInterface::ShowBusy(std::string_view text, bool)
 {
+    RequireOwnerThread();
     m_busy = true;
     m_busyText = OneLine(text);
     Draw();
@@ -64,6 +66,7 @@ void TerminalUserInterface::ShowBusy(std::string_view text, bool)
 
 void TerminalUserInterface::HideBusy()
 {
+    RequireOwnerThread();
     m_busy = false;
     Erase();
     Draw();
@@ -71,6 +74,7 @@ void TerminalUserInterface::HideBusy()
 
 void TerminalUserInterface::ProcessEvents()
 {
+    RequireOwnerThread();
     if (g_interruptSignal != 0) {
         g_interruptSignal = 0;
         RequestInterrupt();
@@ -80,16 +84,19 @@ void TerminalUserInterface::ProcessEvents()
 std::optional<std::string>
 TerminalUserInterface::InputBox(std::string_view, std::string_view, std::string_view)
 {
+    RequireOwnerThread();
     return std::nullopt;
 }
 
 int TerminalUserInterface::OpenWithShell(std::string_view pathOrAddress)
 {
+    RequireOwnerThread();
     return solvenda::OpenWithShell(std::string(pathOrAddress));
 }
 
 void TerminalUserInterface::SetStatusText(std::string_view text)
 {
+    RequireOwnerThread();
     m_status = OneLine(text);
     // A cleared status ends a run's progress (the builders clear it last); nothing of it may
     // stay on the line afterwards.
@@ -103,6 +110,7 @@ void TerminalUserInterface::SetStatusText(std::string_view text)
 
 void TerminalUserInterface::SetRange(int minimum, int maximum)
 {
+    RequireOwnerThread();
     m_minimum = minimum;
     m_maximum = maximum;
     m_progress = true;
@@ -110,6 +118,7 @@ void TerminalUserInterface::SetRange(int minimum, int maximum)
 
 void TerminalUserInterface::SetPosition(int position)
 {
+    RequireOwnerThread();
     m_position = position;
     m_progress = true;
     Draw();

@@ -185,7 +185,9 @@ int TSeznamFirem::LoadFirms(bool useCache, MemTable& firms)
     m_session.SetInterruptRequested(false);
     const std::string prefix = useCache ? "Prvotní načtení, operace může chvilku trvat..."
                                         : "Načtení adresáře, operace může chvilku trvat...";
-    const DateSerial stamp = Clock::Now();
+    // The stamp tells later loads which address-book changes they still need: the real time, also
+    // when the day reports count from is fixed.
+    const DateSerial stamp = Clock::RealNow();
 
     bool cacheUsable = false;
     DateSerial cachedDate = 0;

@@ -62,6 +62,17 @@ public:
     // Ends the read the handle may still hold on the file, keeping its position.
     virtual void Release() = 0;
 
+    // Groups the writes that follow (Post, Delete) into one transaction instead of one
+    // autocommit statement each, so many small writes cost one sync of the file. Begin reserves
+    // the file for this handle's writes at once (waiting up to the busy timeout for another
+    // writer); kBfOk, or kBfFailed with LastError() when it could not. Until the commit, the
+    // handle's reads see the file as it was committed before, and other processes wait for the
+    // file's writes: keep a transaction to a few hundred writes. Commit makes them durable in one
+    // step (kBfOk, or kBfFailed with LastError(), the writes then undone); Rollback drops them.
+    virtual int BeginTransaction() = 0;
+    virtual int CommitTransaction() = 0;
+    virtual void RollbackTransaction() = 0;
+
     virtual const std::string& LastError() const = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <sys/vfs.h>
 #include <vector>
 
 #include "host/HostError.h"
@@ -81,6 +82,34 @@ void ThrowSqlite(sqlite3* db, std::string_view what, const std::filesystem::path
     throw HostError(message);
 }
 
+bool IsNetworkFileSystemType(std::int64_t type)
+{
+    constexpr std::int64_t kNfs = 0x6969;
+    constexpr std::int64_t kSmb = 0x517B;
+    constexpr std::int64_t kCifs = 0xFF534D42;
+    constexpr std::int64_t kSmb2 = 0xFE534D42;
+    constexpr std::int64_t kFuse = 0x65735546;
+    constexpr std::int64_t kCoda = 0x73757245;
+    constexpr std::int64_t kAfs = 0x5346414F;
+    constexpr std::int64_t kCeph = 0x00C36400;
+    for (const std::int64_t network : {kNfs, kSmb, kCifs, kSmb2, kFuse, kCoda, kAfs, kCeph}) {
+        // f_type is signed on some platforms: compare the low 32 bits.
+        if ((type & 0xFFFFFFFF) == network) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool OnNetworkFileSystem(const std::filesystem::path& file)
+{
+    struct statfs info = {};
+    if (::statfs(file.c_str(), &info) != 0) {
+        return true;
+    }
+    return IsNetworkFileSystemType(static_cast<std::int64_t>(info.f_type));
+}
+
 SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool create)
 {
     int flags = readWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
@@ -99,8 +128,10 @@ SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool crea
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (!readWrite) {
         // Reading through a memory map spares a system call and a copy for every page a seek or a
-        // walk touches.
-        sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+        // walk touches; on a share an I/O error there would be SIGBUS rather than an error.
+        if (!OnNetworkFileSystem(file)) {
+            sqlite3_exec(db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+        }
         // A writer that died inside a transaction left a journal that must be played back before
         // anyone reads the file, which a read-only connection cannot do; a read-write one does it.
         constexpr const char* kProbe = "SELECT 1 FROM sqlite_schema LIMIT 1";

@@ -2,6 +2,7 @@
 // writer. Every failure becomes a HostError whose message names the file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,8 +25,17 @@ struct SqliteCloser
 using SqliteDb = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteCloser>;
 
+// True for the file-system types (statfs f_type) of network shares: NFS, SMB/CIFS, and FUSE, under
+// which sshfs and other remote file systems run. A page read through a memory map of a file there
+// that fails (the server gone, the share unmounted) kills the process with SIGBUS; read() gives
+// an error instead.
+bool IsNetworkFileSystemType(std::int64_t type);
+// True when the folder of `file` lies on such a share (or when that cannot be told).
+bool OnNetworkFileSystem(const std::filesystem::path& file);
+
 // Opens a database file. Read-only opens never create or change the file; read-write opens create
-// it only when create is true. Sets the busy timeout. Throws HostError naming the file.
+// it only when create is true. Sets the busy timeout. Reads go through a memory map only on local
+// file systems. Throws HostError naming the file.
 SqliteDb OpenSqlite(const std::filesystem::path& file, bool readWrite, bool create);
 
 // Prepares one statement; throws HostError naming the file and the database's message.

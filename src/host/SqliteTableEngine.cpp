@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <time.h>
 
 #include <climits>
 
@@ -110,10 +112,23 @@ HostValue ValueForField(const HostValue& value, HostFieldType type)
     return value;
 }
 
-// The open handles of this process by the file they are on.
+// The open handles of this process by the file they are on, with the thread each belongs to.
 using FileId = std::pair<std::uint64_t, std::uint64_t>;
+struct OpenHandle
+{
+    SqliteTableEngine* engine;
+    std::thread::id thread;
+};
 std::mutex g_openHandlesMutex;
-std::multimap<FileId, HostTableEngine*> g_openHandles;
+std::multimap<FileId, OpenHandle> g_openHandles;
+
+// A monotonic clock in milliseconds that costs next to nothing per call (a few milliseconds coarse).
+std::int64_t CoarseMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
 
 std::optional<FileId> IdentifyFile(const std::filesystem::path& file)
 {
@@ -206,7 +221,7 @@ int SqliteTableEngine::Open(const std::filesystem::path& file, std::string_view 
         m_fileId = IdentifyFile(file);
         if (m_fileId) {
             const std::lock_guard lock(g_openHandlesMutex);
-            g_openHandles.emplace(*m_fileId, this);
+            g_openHandles.emplace(*m_fileId, OpenHandle{this, std::this_thread::get_id()});
         }
         m_table = std::move(table);
         m_columns = std::move(columns);
@@ -222,11 +237,13 @@ int SqliteTableEngine::Open(const std::filesystem::path& file, std::string_view 
 
 void SqliteTableEngine::Close()
 {
+    // What an open transaction wrote and was not committed is dropped, as a crash would.
+    RollbackTransaction();
     if (m_fileId) {
         const std::lock_guard lock(g_openHandlesMutex);
         auto [first, last] = g_openHandles.equal_range(*m_fileId);
         for (auto it = first; it != last; ++it) {
-            if (it->second == this) {
+            if (it->second.engine == this) {
                 g_openHandles.erase(it);
                 break;
             }
@@ -516,7 +533,7 @@ int SqliteTableEngine::Move(bool forward)
     if (!m_rowid) {
         return kBfEnd;
     }
-    if (m_cursor != nullptr && m_cursorValid && m_forward == forward) {
+    if (m_cursor != nullptr && m_cursorValid && m_forward == forward && !ShouldLetGo()) {
         return StepCursor() ? kBfOk : kBfEnd;
     }
     const std::int64_t rowid = *m_rowid;
@@ -842,8 +859,15 @@ void SqliteTableEngine::Release()
     ResetReads();
 }
 
+bool SqliteTableEngine::ShouldLetGo()
+{
+    return m_letGoRequested.exchange(false, std::memory_order_relaxed) ||
+           CoarseMilliseconds() - m_readSinceMs > kReadHoldMs;
+}
+
 void SqliteTableEngine::ResetReads()
 {
+    m_readSinceMs = CoarseMilliseconds();
     if (m_cursor != nullptr) {
         sqlite3_reset(m_cursor);
         m_cursor = nullptr;
@@ -873,9 +897,15 @@ void SqliteTableEngine::ReleaseOtherHandles()
     }
     const std::lock_guard lock(g_openHandlesMutex);
     auto [first, last] = g_openHandles.equal_range(*m_fileId);
+    const std::thread::id thread = std::this_thread::get_id();
     for (auto it = first; it != last; ++it) {
-        if (it->second != this) {
-            it->second->Release();
+        if (it->second.engine == this) {
+            continue;
+        }
+        if (it->second.thread == thread) {
+            it->second.engine->Release();
+        } else {
+            it->second.engine->m_letGoRequested.store(true, std::memory_order_relaxed);
         }
     }
 }
@@ -887,6 +917,53 @@ sqlite3* SqliteTableEngine::WriteDb()
         m_writeDb = OpenSqlite(m_file, true, false);
     }
     return m_writeDb.get();
+}
+
+int SqliteTableEngine::BeginTransaction()
+{
+    RequireOpen();
+    if (m_inTransaction) {
+        m_lastError = "a transaction is already open on " + m_file.string();
+        return kBfFailed;
+    }
+    ResetReads();
+    sqlite3* db = WriteDb();
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_lastError = "cannot start writing " + m_file.string() + ": " + sqlite3_errmsg(db);
+        return kBfFailed;
+    }
+    m_inTransaction = true;
+    return kBfOk;
+}
+
+int SqliteTableEngine::CommitTransaction()
+{
+    RequireOpen();
+    if (!m_inTransaction) {
+        return kBfOk;
+    }
+    // The commit waits for every read of the file to end, this process's handles' included.
+    DropEdits();
+    ResetReads();
+    ReleaseOtherHandles();
+    m_inTransaction = false;
+    sqlite3* db = m_writeDb.get();
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_lastError = "cannot write " + m_file.string() + ": " + sqlite3_errmsg(db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return kBfFailed;
+    }
+    return kBfOk;
+}
+
+void SqliteTableEngine::RollbackTransaction()
+{
+    if (!m_inTransaction || !m_writeDb) {
+        return;
+    }
+    DropEdits();
+    m_inTransaction = false;
+    sqlite3_exec(m_writeDb.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace solvenda

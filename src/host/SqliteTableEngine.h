@@ -6,10 +6,15 @@
 // read-write connection, and each write is one autocommit statement with a busy timeout.
 // A handle standing inside a walk holds a read on the file; before writing, a handle makes every
 // other handle of this process on the same file let go of its read (they re-position later), so
-// handles of one process never wait for each other.
+// handles of one process never wait for each other. A handle belongs to the thread that opened it:
+// a writer on another thread never touches its statements, it only asks it to let go at its next
+// move. A long walk also lets go of its read every kReadHoldMs and re-positions, so the host
+// (another process, which must wait for every reader before it commits) can post while a report
+// runs.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -28,6 +33,9 @@ namespace solvenda {
 class SqliteTableEngine final : public HostTableEngine
 {
 public:
+    // How long a walk holds one read on the file at most, in milliseconds.
+    static constexpr int kReadHoldMs = 100;
+
     SqliteTableEngine();
     ~SqliteTableEngine() override;
 
@@ -52,6 +60,9 @@ public:
     int LockRecord() override;
     int UnlockRecord() override;
     void Release() override;
+    int BeginTransaction() override;
+    int CommitTransaction() override;
+    void RollbackTransaction() override;
 
     const std::string& LastError() const override { return m_lastError; }
 
@@ -107,6 +118,9 @@ private:
     void DropEdits();
     sqlite3* WriteDb();
     void ReleaseOtherHandles();
+    // True when the walk should let go of its read before its next step: asked to by a writer on
+    // another thread, or holding it longer than kReadHoldMs.
+    bool ShouldLetGo();
     [[noreturn]] void Fail(sqlite3* db, std::string_view what) const;
 
     std::filesystem::path m_file;
@@ -153,6 +167,10 @@ private:
 
     std::unique_ptr<RecordLockFile> m_locks;
     std::string m_lastError;
+
+    bool m_inTransaction = false;
+    std::atomic<bool> m_letGoRequested = false; // set by a writer on another thread
+    std::int64_t m_readSinceMs = 0;             // when the current read began (coarse monotonic)
 };
 
 } // namespace solvenda

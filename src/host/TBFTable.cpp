@@ -148,4 +148,19 @@ const std::string& TBFTable::LastError() const
     return m_engine->LastError();
 }
 
+int TBFTable::BeginTransaction()
+{
+    return m_engine->BeginTransaction();
+}
+
+int TBFTable::CommitTransaction()
+{
+    return m_engine->CommitTransaction();
+}
+
+void TBFTable::RollbackTransaction()
+{
+    m_engine->RollbackTransaction();
+}
+
 } // namespace solvenda

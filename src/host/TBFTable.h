@@ -93,6 +93,11 @@ public:
     // Lets go of the read the handle may hold on the file between calls, keeping the position.
     void Release();
 
+    // A few hundred writes in one transaction (BEGIN IMMEDIATE), see HostTableEngine.
+    int BeginTransaction();
+    int CommitTransaction();
+    void RollbackTransaction();
+
     const std::string& LastError() const;
 
 private:

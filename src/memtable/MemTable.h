@@ -21,7 +21,11 @@
 //
 // Errors: filters, locates, sort fields, master/detail links and files return failure values;
 // misuse by the program (unknown field name in an accessor, writing outside Edit/Append) throws
-// MemTableUsageError. One thread; a table is not safe to share between threads.
+// MemTableUsageError.
+//
+// Threads: one table is used by one thread at a time. Even the const readers are no pure reads:
+// after a change of sort, filter or link they rebuild the view on first use. A worker that reads
+// in parallel builds its own tables and hands them over when it is done.
 #pragma once
 
 #include <cstddef>

@@ -58,6 +58,7 @@ int DaysInMonth(int year, int month)
 
 std::mutex g_clockMutex;
 std::optional<DateSerial> g_fixedToday;
+std::optional<DateSerial> g_fixedRealNow;
 
 } // namespace
 
@@ -134,6 +135,17 @@ DateSerial Clock::Now()
             return *g_fixedToday;
         }
     }
+    return RealNow();
+}
+
+DateSerial Clock::RealNow()
+{
+    {
+        std::lock_guard lock(g_clockMutex);
+        if (g_fixedRealNow) {
+            return *g_fixedRealNow;
+        }
+    }
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto ms =
@@ -155,6 +167,12 @@ void Clock::SetFixedToday(std::optional<DateSerial> today)
 {
     std::lock_guard lock(g_clockMutex);
     g_fixedToday = today ? std::optional<DateSerial>(Trunc(*today)) : std::nullopt;
+}
+
+void Clock::SetFixedRealNow(std::optional<DateSerial> now)
+{
+    std::lock_guard lock(g_clockMutex);
+    g_fixedRealNow = now;
 }
 
 } // namespace solvenda

@@ -41,13 +41,18 @@ TimeOfDay DecodeTime(DateSerial serial);
 // The whole days of a serial, truncated toward zero.
 double Trunc(double value);
 
-// The current day and time. Tests and the command line fix the day with SetFixedToday; Now() then
-// gives that day at midnight.
+// The current day and time. Tests and the command line fix the day with SetFixedToday (once, before
+// any worker thread starts); Now() then gives that day at midnight. The fixed day is the day
+// reports and analyses count from; stamps of shared files (the firm cache, the send journal) take
+// RealNow(), so a run with a fixed day never dates another user's files into the past or future.
 class Clock
 {
 public:
     static DateSerial Now();
     static DateSerial Today();
+    // The machine's clock, whatever day is fixed; tests fix it apart with SetFixedRealNow.
+    static DateSerial RealNow();
+    static void SetFixedRealNow(std::optional<DateSerial> now);
     static void SetFixedToday(std::optional<DateSerial> today);
 };
 

@@ -30,7 +30,8 @@ LocaleFormats DetectLocaleFormats();
 // fields, keeps the Czech date conventions; an empty or multi-byte radix keeps ",".
 LocaleFormats LocaleFormatsFrom(std::string_view strftimeDateFormat, std::string_view radix);
 
-// The formats in force; set once at start-up (tests set their own).
+// The formats in force; set once at start-up, before any worker thread starts, and only read after
+// that (reads are not synchronised). Tests set their own.
 const LocaleFormats& ProgramLocale();
 void SetProgramLocale(LocaleFormats formats);
 

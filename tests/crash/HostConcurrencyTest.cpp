@@ -264,5 +264,86 @@ TEST_F(HostConcurrencyTest, AHostKilledInsideItsTransactionLeavesTheCommittedTab
     ExpectIntact();
 }
 
+// The host posts a payment every 100 ms, waiting at most a second each time, while a walk runs for
+// several seconds: the walk lets go of its read often enough for every post to get through, and
+// still sees every record once.
+TEST_F(HostConcurrencyTest, TheHostPostsWhileALongWalkRuns)
+{
+    constexpr int kPosts = 30;
+    const std::string file = TableFile().string();
+    SecondProcess host([file](const std::function<void()>& holding) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 1000);
+        holding();
+        int failed = 0;
+        for (int post = 0; post < kPosts; ++post) {
+            ::usleep(100'000);
+            const std::string sql =
+                "UPDATE VFAKTURY SET Proplatit = " + std::to_string(post) + " WHERE Cislo = 1";
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+                ++failed;
+            }
+        }
+        sqlite3_close(db);
+        ::_exit(failed);
+    });
+    ASSERT_TRUE(host.Holding());
+
+    TBFTable table;
+    ASSERT_EQ(table.Open(TablePath()), kBfOk);
+    ASSERT_EQ(table.SetIndex(kVFakturyDef.indexFirmKey), kBfOk);
+    int count = 0;
+    ASSERT_EQ(table.First(), kBfOk);
+    do {
+        (void)table.Value(kVFakturyDef.doklad);
+        ++count;
+        ::usleep(70'000); // 50 records: 3.5 s, the host's whole run
+    } while (table.Next() == kBfOk);
+    EXPECT_EQ(count, kInvoices);
+
+    const int status = host.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "posts refused";
+    EXPECT_EQ(Sql("SELECT Proplatit FROM VFAKTURY WHERE Cislo = 1"), std::to_string(kPosts - 1) + ".0");
+    ExpectIntact();
+}
+
+// The write-back writes a year's reminder dates in a few transactions: other processes see all of
+// one transaction's writes or none, and a handle closed before its commit leaves the file as it was.
+TEST_F(HostConcurrencyTest, WritesOfOneTransactionAreCommittedTogether)
+{
+    const std::string countWritten = "SELECT count(*) FROM VFAKTURY WHERE DateUpom1 = 45700";
+    TBFTable table;
+    ASSERT_EQ(table.Open(TablePath()), kBfOk);
+    ASSERT_EQ(table.SetIndex(kVFakturyDef.indexCislo), kBfOk);
+    const auto writeDates = [&table](int from, int to) {
+        ASSERT_EQ(table.BeginTransaction(), kBfOk);
+        for (int cislo = from; cislo <= to; ++cislo) {
+            ASSERT_EQ(table.Seek(HostValue(cislo)), kBfFound);
+            table.SetValue(kVFakturyDef.reminder1, HostValue(kReminderDate));
+            ASSERT_EQ(table.Post(), kBfOk);
+        }
+    };
+
+    writeDates(1, 10);
+    EXPECT_EQ(Sql(countWritten), "0");
+    EXPECT_EQ(table.CommitTransaction(), kBfOk);
+    EXPECT_EQ(Sql(countWritten), "10");
+
+    writeDates(11, 20);
+    table.Close();
+    EXPECT_EQ(Sql(countWritten), "10");
+
+    // Another writer holding the file beyond the busy timeout: the transaction cannot begin.
+    SecondProcess host(WriteTransaction(0));
+    ASSERT_TRUE(host.Holding());
+    ASSERT_EQ(table.Open(TablePath()), kBfOk);
+    EXPECT_EQ(table.BeginTransaction(), kBfFailed);
+    EXPECT_FALSE(table.LastError().empty());
+    host.Kill();
+    ExpectIntact();
+}
+
 } // namespace
 } // namespace solvenda

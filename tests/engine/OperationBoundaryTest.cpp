@@ -60,6 +60,9 @@ public:
     int LockRecord() override { return m_engine.LockRecord(); }
     int UnlockRecord() override { return m_engine.UnlockRecord(); }
     void Release() override { m_engine.Release(); }
+    int BeginTransaction() override { return m_engine.BeginTransaction(); }
+    int CommitTransaction() override { return m_engine.CommitTransaction(); }
+    void RollbackTransaction() override { m_engine.RollbackTransaction(); }
     const std::string& LastError() const override { return m_engine.LastError(); }
 
 private:

@@ -42,13 +42,18 @@ protected:
     void SetUp() override
     {
         Clock::SetFixedToday(EncodeDate(2025, 3, 14));
+        Clock::SetFixedRealNow(EncodeDate(2025, 3, 14));
         m_agenda = m_data.Path() / "AGENDA.001";
         std::filesystem::create_directories(m_agenda / "ROK.2025");
         m_session.SetYearFolder((m_agenda / "ROK.2025").string() + "/");
         ASSERT_EQ(m_session.AgendaFolder(), m_agenda.string() + "/");
         m_ui.SetInterruptAction([this] { m_session.SetInterruptRequested(true); });
     }
-    void TearDown() override { Clock::SetFixedToday(std::nullopt); }
+    void TearDown() override
+    {
+        Clock::SetFixedToday(std::nullopt);
+        Clock::SetFixedRealNow(std::nullopt);
+    }
 
     void AddFirms(const std::vector<Firm>& firms)
     {
@@ -233,6 +238,22 @@ TEST_F(SeznamFiremTest, RefreshUpdatesAndAddsButNeverRemoves)
 
 // A cache that cannot be used turns into a full read with the first-load prefix and is written
 // again; it never fails the load.
+// A fixed day (solvenda-cli --today) is the day reports count from; the shared cache is stamped
+// with the real time, or a load stamped in the future would keep every later change unseen.
+TEST_F(SeznamFiremTest, AFixedDayDoesNotStampTheCache)
+{
+    Clock::SetFixedToday(EncodeDate(2030, 1, 1));
+    AddFirms({{1, "Alfa", At(2025, 1, 1)}});
+    MemTable firms;
+    ASSERT_EQ(Load(true, firms), 0);
+    EXPECT_EQ(ParseFirmCacheHeader(ReadFile("QRPSVAD#.TLD"))->stamp, EncodeDate(2025, 3, 14));
+
+    AddFirms({{2, "Beta", At(2025, 3, 14, 0, 0, 1)}});
+    MemTable refreshed;
+    ASSERT_EQ(Load(true, refreshed), 0);
+    EXPECT_EQ(NameOf(refreshed, 2), "Beta");
+}
+
 TEST_F(SeznamFiremTest, UnusableCacheGivesAFullRead)
 {
     MemTable foreign;

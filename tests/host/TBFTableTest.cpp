@@ -441,3 +441,34 @@ TEST(TBFTableOpenTest, BadInputFailsWithTheFileNamedAndLeavesTheFileAlone)
 
 } // namespace
 } // namespace solvenda
+
+namespace solvenda {
+namespace {
+
+TEST(SqliteHandlesTest, NetworkSharesAreToldApartFromLocalFileSystems)
+{
+    struct Case
+    {
+        std::int64_t type;
+        bool network;
+    };
+    const Case cases[] = {
+        {0x6969, true},                                 // NFS
+        {0xFF534D42, true},                             // CIFS
+        {static_cast<std::int32_t>(0xFE534D42), true},  // SMB2, as a signed f_type gives it
+        {0x517B, true},                                 // SMB
+        {0x65735546, true},                             // FUSE (sshfs)
+        {0xEF53, false},                                // ext4
+        {0x58465342, false},                            // XFS
+        {0x01021994, false},                            // tmpfs
+        {static_cast<std::int32_t>(0x9123683E), false}, // Btrfs
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(IsNetworkFileSystemType(c.type), c.network);
+    }
+    EXPECT_FALSE(OnNetworkFileSystem(std::filesystem::temp_directory_path()));
+}
+
+} // namespace
+} // namespace solvenda
