@@ -115,6 +115,33 @@ std::optional<std::string> ReadWholeFile(const fs::path& path)
     return bytes;
 }
 
+namespace {
+
+// Gives the new file the owner and group of the old one, as far as this user may. Only the
+// superuser may give a file away; anybody may give it a group they belong to. When the group cannot
+// be kept and it held rights that others do not have, the colleagues of that group would lose them:
+// EACCES then, and the old file stays.
+int KeepOwnership(int fd, const struct stat& old)
+{
+    struct stat now
+    {
+    };
+    if (::fstat(fd, &now) != 0) {
+        return errno;
+    }
+    if (now.st_uid == old.st_uid && now.st_gid == old.st_gid) {
+        return 0;
+    }
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+        return 0;
+    }
+    const mode_t groupRights = (old.st_mode >> 3) & 7;
+    const mode_t otherRights = old.st_mode & 7;
+    return (groupRights & ~otherRights) != 0 ? EACCES : 0;
+}
+
+} // namespace
+
 void WriteFileAtomic(const fs::path& given, std::string_view bytes)
 {
     // Through a symbolic link the file it points to is replaced, not the link.
@@ -164,11 +191,15 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
         throw PlatformError("Nelze zapsat soubor " + path.string() + ": " + ErrorText(error));
     };
 
-    // A replaced file keeps its permissions.
+    // A replaced file keeps its owner, group and permissions, so the colleagues who share an
+    // agenda keep their access to it.
     struct stat old
     {
     };
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (const int error = KeepOwnership(fd, old); error != 0) {
+            fail(error);
+        }
         if (::fchmod(fd, old.st_mode & 07777) != 0) {
             fail(errno);
         }

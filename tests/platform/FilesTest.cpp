@@ -1,6 +1,8 @@
 #include "platform/Files.h"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,62 @@ TEST(FilesTest, FailedAtomicWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
         ::chmod((folder / "ro").c_str(), 0700);
         EXPECT_EQ(folder.Read("ro/f"), "old");
         EXPECT_EQ(folder.Names("ro"), std::vector<std::string>{"f"});
+    }
+}
+
+// A settings or list file in a shared agenda belongs to whoever made it; a colleague's rewrite must
+// leave owner, group and mode as they were, or refuse when it cannot keep what gave others access.
+TEST(FilesTest, AtomicWriteKeepsOwnerAndGroupOrRefuses)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs to hand files to other users";
+    }
+    TestFolder folder;
+    const auto path = folder / "qrplsv_e.tld";
+    WriteFileAtomic(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+    WriteFileAtomic(path, "new");
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 4321u);
+    EXPECT_EQ(info.st_gid, 4322u);
+    EXPECT_EQ(info.st_mode & 07777, 0660u);
+
+    // A user outside the group: free to replace a file whose group has no more rights than
+    // everybody, refused where the group would lose its rights.
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+    struct Case
+    {
+        mode_t mode;
+        bool replaced;
+    };
+    for (const Case c : {Case{0666, true}, Case{0664, false}}) {
+        SCOPED_TRACE(c.mode);
+        WriteFileAtomic(path, "old");
+        ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+                ::_exit(3);
+            }
+            try {
+                WriteFileAtomic(path, "new");
+            } catch (const PlatformError&) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.replaced ? 0 : 1);
+        EXPECT_EQ(ReadWholeFile(path), c.replaced ? "new" : "old");
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
 }
 
