@@ -6,11 +6,18 @@
 // Protection of stored entries: a file that exists but could not be read in full by this builder
 // is never replaced. SaveList then refuses, returns false, keeps the reason in LastError() and,
 // when the builder was given a UserInterface, shows it as an error box.
+//
+// The lists of an agenda are shared by its users. When the file changed after this builder loaded
+// it (a colleague added an exclusion meanwhile), SaveList applies this builder's change (the rows
+// it added and removed since the load) to the file's current rows instead of writing its own copy
+// over them, under a lock that keeps the program's other writers out meanwhile. Where the two
+// changes collide (both changed the entry of the same key), it refuses with a message.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/UserInterface.h"
 #include "memtable/MemTable.h"
@@ -28,9 +35,11 @@ public:
     // When it does not exist: true with an empty list.
     bool LoadList();
 
-    // Writes all rows, in list order, to the file (created or replaced atomically). False when
-    // writing fails, and false without writing when the file exists and this builder has not
-    // read it in full (never loaded, or the last LoadList failed).
+    // Writes all rows, in list order, to the file (created or replaced atomically); when the file
+    // changed since the load, the merge described above, after which the table holds the rows
+    // written. False when writing fails, and false without writing when the file exists and this
+    // builder has not read it in full (never loaded, or the last LoadList failed), when the file
+    // now cannot be read in full, and when the changes collide.
     bool SaveList();
 
     // The list; the editor windows show it in a grid.
@@ -59,8 +68,14 @@ private:
     std::string m_folder;
     std::string m_fileName;
     UserInterface* m_ui;
+    bool Refuse(std::string text);
+    // The rows of the file as this builder last read or wrote them.
+    std::vector<std::vector<std::string>> RowsOfTable() const;
+    void FillTable(const std::vector<std::vector<std::string>>& rows);
+
     // True once the file was read in full, or was found missing, by the last LoadList.
     bool m_loaded = false;
+    std::vector<std::vector<std::string>> m_baseRows;
     std::string m_lastError;
 };
 

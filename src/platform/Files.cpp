@@ -236,6 +236,53 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
     }
 }
 
+FileWriteLock::FileWriteLock(const fs::path& file, int timeoutMs)
+{
+    int waited = 0;
+    for (;;) {
+        m_fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) {
+            return;
+        }
+        struct flock lock
+        {
+        };
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        while (::fcntl(m_fd, F_OFD_SETLK, &lock) != 0) {
+            if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || waited >= timeoutMs) {
+                const int error = errno;
+                ::close(m_fd);
+                m_fd = -1;
+                throw PlatformError("Soubor " + file.string() +
+                                    " právě ukládá jiný uživatel, nelze jej zapsat: " + ErrorText(error));
+            }
+            ::usleep(10'000);
+            waited += 10;
+        }
+        // The writer that held the lock may have renamed a new file over the one locked here.
+        struct stat locked
+        {
+        };
+        struct stat now
+        {
+        };
+        if (::fstat(m_fd, &locked) == 0 && ::stat(file.c_str(), &now) == 0 && locked.st_dev == now.st_dev &&
+            locked.st_ino == now.st_ino) {
+            return;
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+FileWriteLock::~FileWriteLock()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd); // releases the lock
+    }
+}
+
 fs::path SystemTempFolder()
 {
     const char* tmpdir = std::getenv("TMPDIR");

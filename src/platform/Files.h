@@ -17,6 +17,26 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 // permissions; through a symbolic link the file it points to is replaced.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Serialises the program's writers of one shared file (an INI file, a list file), across processes
+// and machines: between reading the file's current content and renaming the new one over it, no
+// other writer of the program can do the same, so each one's change is made to the other's result.
+// The lock is an open-file-description lock on the file itself, taken again on the new file when
+// the one locked was replaced meanwhile. A file that does not exist yet, or that this user may not
+// open for writing, goes without the lock (its first creation is not serialised). A writer waits up
+// to `timeoutMs` for the lock and then throws PlatformError. Advisory: the host's own programs do
+// not see it.
+class FileWriteLock
+{
+public:
+    explicit FileWriteLock(const std::filesystem::path& file, int timeoutMs = 10'000);
+    ~FileWriteLock();
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The system's temporary folder (TMPDIR, else /tmp), without a trailing separator.
 std::filesystem::path SystemTempFolder();
 

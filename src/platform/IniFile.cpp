@@ -50,12 +50,25 @@ IniDocument Parse(const std::filesystem::path& path)
     return ParseIni(Load(path, false).bytes);
 }
 
-void Store(const Loaded& loaded, const std::string& bytes)
+bool Unchanged(const Loaded& loaded, const std::string& bytes)
 {
-    if (bytes == loaded.bytes && (loaded.exists || bytes.empty())) {
+    return bytes == loaded.bytes && (loaded.exists || bytes.empty());
+}
+
+// Applies `change` to the file's current bytes and writes the result. Another user's process may
+// change the file at the same time: the change is made again under the writers' lock, to what the
+// file holds then. A change that changes nothing writes (and locks) nothing.
+template <typename Change> void Update(const std::filesystem::path& path, const Change& change)
+{
+    if (const Loaded first = Load(path, true); Unchanged(first, change(first.bytes))) {
         return;
     }
-    WriteFileAtomic(loaded.path, bytes);
+    const FileWriteLock lock(ResolvePath(path));
+    const Loaded loaded = Load(path, true);
+    const std::string bytes = change(loaded.bytes);
+    if (!Unchanged(loaded, bytes)) {
+        WriteFileAtomic(loaded.path, bytes);
+    }
 }
 
 std::optional<int> ParseInteger(std::string_view text)
@@ -134,12 +147,12 @@ void IniFile::WriteStrings(const std::vector<Entry>& entries)
                                 " v souboru " + m_path.string());
         }
     }
-    const Loaded loaded = Load(m_path, true);
-    std::string bytes = loaded.bytes;
-    for (const Entry& entry : entries) {
-        bytes = IniWithValue(bytes, entry.section, entry.key, entry.value);
-    }
-    Store(loaded, bytes);
+    Update(m_path, [&entries](std::string bytes) {
+        for (const Entry& entry : entries) {
+            bytes = IniWithValue(bytes, entry.section, entry.key, entry.value);
+        }
+        return bytes;
+    });
 }
 
 void IniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -159,14 +172,12 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, double 
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key)
 {
-    const Loaded loaded = Load(m_path, true);
-    Store(loaded, IniWithoutKey(loaded.bytes, section, key));
+    Update(m_path, [&](const std::string& bytes) { return IniWithoutKey(bytes, section, key); });
 }
 
 void IniFile::EraseSection(std::string_view section)
 {
-    const Loaded loaded = Load(m_path, true);
-    Store(loaded, IniWithoutSection(loaded.bytes, section));
+    Update(m_path, [&](const std::string& bytes) { return IniWithoutSection(bytes, section); });
 }
 
 std::vector<std::string> IniFile::ReadSection(std::string_view section) const

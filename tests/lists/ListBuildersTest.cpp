@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,6 +208,85 @@ TEST(ListBuilderTest, MissingFileIsAnEmptyListCreatedAtTheFirstSave)
     EXPECT_TRUE(nowhere.LoadList());
     EXPECT_FALSE(nowhere.SetEntry("FV-1", true, true));
     EXPECT_FALSE(nowhere.LastError().empty());
+}
+
+// Two users add an exclusion at the same moment, each in a process of its own that loaded the list
+// before the other saved: both entries survive.
+TEST(ListBuilderTest, TwoProcessesAddingAtOnceKeepBothEntries)
+{
+    TestFolder folder;
+    TDiscardEmailBuilder seed(FolderOf(folder));
+    ASSERT_TRUE(seed.LoadList());
+    ASSERT_TRUE(seed.SetEntry("stary@firma.cz", true, true));
+
+    int go[2];
+    int ready[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<pid_t> children;
+    for (const std::string address : {"prvni@firma.cz", "druhy@firma.cz"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDiscardEmailBuilder list(FolderOf(folder));
+            const bool loaded = list.LoadList();
+            char byte = 1;
+            (void)!::write(ready[1], &byte, 1);
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(loaded && list.SetEntry(address, true, true) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    char byte = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    }
+    const char both[2] = {1, 1};
+    ASSERT_EQ(::write(go[1], both, 2), 2);
+    for (const pid_t child : children) {
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) {
+        ::close(fd);
+    }
+
+    TDiscardEmailBuilder list(FolderOf(folder));
+    ASSERT_TRUE(list.LoadList());
+    std::vector<std::string> values = Values(list);
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<std::string>{"druhy@firma.cz", "prvni@firma.cz", "stary@firma.cz"}));
+}
+
+// A save after someone else changed the file applies this builder's own change to what the file
+// holds now; two different texts for one document's remark are refused, not overwritten.
+TEST(ListBuilderTest, ASaveAppliesItsChangeToTheCurrentFileOrRefusesACollision)
+{
+    TestFolder folder;
+    ScriptedUserInterface ui;
+    TRemarkBuilder mine(FolderOf(folder), &ui);
+    TRemarkBuilder theirs(FolderOf(folder), &ui);
+    ASSERT_TRUE(mine.LoadList());
+    ASSERT_TRUE(mine.SetRemark("FV-1", "volal jsem", true));
+    ASSERT_TRUE(mine.SetRemark("FV-2", "slíbil platbu", true));
+
+    ASSERT_TRUE(mine.LoadList());
+    ASSERT_TRUE(theirs.LoadList());
+    ASSERT_TRUE(theirs.SetRemark("FV-3", "nový", true));
+    ASSERT_TRUE(mine.SetRemark("FV-1", "", true)); // an empty text removes the remark
+    EXPECT_EQ(Values(mine), (std::vector<std::string>{"FV-2", "FV-3"}));
+
+    ASSERT_TRUE(theirs.LoadList());
+    ASSERT_TRUE(theirs.SetRemark("FV-2", "zaplatí v pátek", true));
+    EXPECT_FALSE(mine.SetRemark("FV-2", "nezaplatí", true));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].text.find("mezitím změnil jiný uživatel"), std::string::npos);
+
+    TRemarkBuilder check(FolderOf(folder));
+    ASSERT_TRUE(check.LoadList());
+    ASSERT_TRUE(check.FindRemark("FV-2"));
+    EXPECT_EQ(check.RemarkText(), "zaplatí v pátek");
+    EXPECT_EQ(Values(check), (std::vector<std::string>{"FV-2", "FV-3"}));
 }
 
 } // namespace

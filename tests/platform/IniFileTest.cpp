@@ -1,6 +1,8 @@
 #include "platform/IniFile.h"
 
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,36 @@ TEST(IniDocumentTest, ArbitraryBytesParseWithinBounds)
             expectedBegin = line.next;
         }
         ASSERT_EQ(expectedBegin, bytes.size());
+    }
+}
+
+// The desktop program and a scheduled run write the same settings file at the same time: every
+// key either of them wrote is there afterwards.
+TEST_F(IniFileTest, TwoProcessesWritingAtOnceLoseNoKey)
+{
+    constexpr int kKeys = 200;
+    const auto path = m_folder / "Default001.ini";
+    IniFile(path).WriteString("Obecne", "Verze", "1");
+    std::vector<pid_t> children;
+    for (const char* writer : {"A", "B"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            IniFile file(path);
+            for (int key = 0; key < kKeys; ++key) {
+                file.WriteString(writer, "Klic" + std::to_string(key), std::to_string(key));
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const IniFile file(path);
+    for (const char* writer : {"A", "B"}) {
+        EXPECT_EQ(file.ReadSection(writer).size(), static_cast<size_t>(kKeys)) << writer;
     }
 }
 
