@@ -275,14 +275,25 @@ void SetProgramLocale(LocaleFormats formats)
     CurrentFormats() = std::move(formats);
 }
 
+const LocaleFormats& StoredFormats()
+{
+    static const LocaleFormats formats;
+    return formats;
+}
+
 std::string FormatShortDate(DateSerial date)
+{
+    return FormatShortDate(date, ProgramLocale());
+}
+
+std::string FormatShortDate(DateSerial date, const LocaleFormats& formats)
 {
     const CivilDate civil = DecodeDate(date);
     if (civil.year == 0) {
         return {};
     }
     std::string out;
-    for (const PictureToken& token : Tokenize(ProgramLocale().shortDateFormat)) {
+    for (const PictureToken& token : Tokenize(formats.shortDateFormat)) {
         switch (token.field) {
         case 'd':
             AppendNumber(out, civil.day, token.count >= 2 ? 2 : 1);
@@ -307,12 +318,17 @@ std::string FormatShortDate(DateSerial date)
 
 std::optional<DateSerial> ParseShortDate(std::string_view text)
 {
+    return ParseShortDate(text, ProgramLocale());
+}
+
+std::optional<DateSerial> ParseShortDate(std::string_view text, const LocaleFormats& formats)
+{
     text = TrimText(text);
     int day = -1;
     int month = -1;
     int year = -1;
     std::size_t pos = 0;
-    for (const PictureToken& token : Tokenize(ProgramLocale().shortDateFormat)) {
+    for (const PictureToken& token : Tokenize(formats.shortDateFormat)) {
         if (token.field == 0) {
             for (const char c : token.literal) {
                 if (c == ' ') {
@@ -380,8 +396,13 @@ std::string FormatPlainNumber(double value)
 
 std::optional<double> ParsePlainNumber(std::string_view text)
 {
+    return ParsePlainNumber(text, ProgramLocale());
+}
+
+std::optional<double> ParsePlainNumber(std::string_view text, const LocaleFormats& formats)
+{
     text = TrimText(text);
-    const char separator = ProgramLocale().decimalSeparator;
+    const char separator = formats.decimalSeparator;
     std::string normalized;
     normalized.reserve(text.size());
     std::size_t pos = 0;

@@ -35,15 +35,26 @@ LocaleFormats LocaleFormatsFrom(std::string_view strftimeDateFormat, std::string
 const LocaleFormats& ProgramLocale();
 void SetProgramLocale(LocaleFormats formats);
 
-// Short date text of a serial's day, e.g. "5.3.2025".
+// The fixed conventions of values the program stores in its own files (the settings' dates and
+// amounts): the host's Czech ones, d.M.yyyy and ",", whatever the locale of the process that
+// writes or reads them, so a file saved by the desktop program under cs_CZ reads the same in a
+// scheduled run under en_US or C.
+const LocaleFormats& StoredFormats();
+
+// Short date text of a serial's day, e.g. "5.3.2025", in the program's formats or the given ones.
 std::string FormatShortDate(DateSerial date);
-// Parses a short date text in the program's format; nullopt when it is no valid date.
+std::string FormatShortDate(DateSerial date, const LocaleFormats& formats);
+// Parses a short date text in the program's format (or the given one); nullopt when it is no valid
+// date.
 std::optional<DateSerial> ParseShortDate(std::string_view text);
+std::optional<DateSerial> ParseShortDate(std::string_view text, const LocaleFormats& formats);
 
 // A plain number with the decimal separator, without thousands separators and without trailing
 // zeros ("10,09", "17,1", "3").
 std::string FormatPlainNumber(double value);
-// Parses a plain number written with "." or the decimal separator; nullopt when it is none.
+// Parses a plain number written with "." or the decimal separator (of the program, or of the given
+// formats); nullopt when it is none.
 std::optional<double> ParsePlainNumber(std::string_view text);
+std::optional<double> ParsePlainNumber(std::string_view text, const LocaleFormats& formats);
 
 } // namespace solvenda

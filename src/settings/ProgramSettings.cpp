@@ -1,7 +1,10 @@
 #include "settings/ProgramSettings.h"
 
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/DateSerial.h"
@@ -42,13 +45,28 @@ std::string ReadQuotedText(const IniFile& ini, const char* section, const char* 
     return UnquoteText(ReadText(ini, section, key, ""));
 }
 
-DateSerial ReadDate(const IniFile& ini, const char* section, const char* key, DateSerial defaultValue)
+// A date in the stored conventions; a file written by an older version under another locale
+// still reads in the program's formats.
+std::optional<DateSerial> ReadDate(const IniFile& ini, const char* section, const char* key)
 {
     const std::string text = ini.ReadString(section, key, "");
+    if (auto date = ParseShortDate(text, StoredFormats())) {
+        return Trunc(*date);
+    }
     if (auto date = ParseShortDate(text)) {
         return Trunc(*date);
     }
-    return defaultValue;
+    return std::nullopt;
+}
+
+// An amount with "," or "."; nullopt for anything else and beyond the range of money.
+std::optional<Money> ReadAmount(const IniFile& ini, const char* section, const char* key)
+{
+    const auto value = ParsePlainNumber(ini.ReadString(section, key, ""), StoredFormats());
+    if (!value || !std::isfinite(*value) || std::fabs(*value) > kMoneyAmountLimit) {
+        return std::nullopt;
+    }
+    return Money::FromDouble(*value);
 }
 
 // Collects every key and writes them in one replacement of the file, so that a failure or a crash
@@ -74,7 +92,7 @@ public:
     void Bool(const char* section, const char* key, bool value) { Text(section, key, value ? "1" : "0"); }
     void Date(const char* section, const char* key, DateSerial value)
     {
-        Text(section, key, FormatShortDate(value));
+        Text(section, key, FormatShortDate(value, StoredFormats()));
     }
     void Amount(const char* section, const char* key, Money value)
     {
@@ -87,93 +105,129 @@ private:
     std::vector<IniFile::Entry> m_entries;
 };
 
+// The fields of TAnalyzaNastaveni as the settings file holds them, each under its own name, in the
+// order they are saved, with the defaults of missing keys: loading and saving are loops over it.
+using T = TAnalyzaNastaveni;
+struct BoolField
+{
+    bool (T::*get)() const;
+    void (T::*set)(bool);
+    bool defaultValue;
+};
+struct IntegerField
+{
+    int (T::*get)() const;
+    void (T::*set)(int);
+    int defaultValue;
+};
+struct TextField // a code list or a text, in double quotes; default empty
+{
+    const std::string& (T::*get)() const;
+    void (T::*set)(std::string);
+};
+struct DateField // in the stored conventions; default today
+{
+    DateSerial (T::*get)() const;
+    void (T::*set)(DateSerial);
+};
+struct AmountField // a plain number in the stored conventions; default 0
+{
+    Money (T::*get)() const;
+    void (T::*set)(Money);
+};
+struct AnalysisField
+{
+    const char* key;
+    std::variant<BoolField, IntegerField, TextField, DateField, AmountField> field;
+};
+
+// NacitatDokladyDo is saved as it is in force (only together with NacitatDokladyOd).
+const AnalysisField kAnalysisFields[] = {
+    {"NacitatDokladyOd", BoolField{&T::NacitatDokladyOd, &T::SetNacitatDokladyOd, false}},
+    {"NacitatDokladyOdDatum", DateField{&T::NacitatDokladyOdDatum, &T::SetNacitatDokladyOdDatum}},
+    {"NacitatDokladyDo", BoolField{&T::NacitatDokladyDo, &T::SetNacitatDokladyDo, false}},
+    {"NacitatDokladyDoDatum", DateField{&T::NacitatDokladyDoDatum, &T::SetNacitatDokladyDoDatum}},
+    {"AdresyHledatDle", IntegerField{&T::AdresyHledatDle, &T::SetAdresyHledatDle, 0}},
+    {"PocetDniPoSplat", BoolField{&T::PocetDniPoSplat, &T::SetPocetDniPoSplat, false}},
+    {"PocetDniPoSplatHodnota", IntegerField{&T::PocetDniPoSplatHodnota, &T::SetPocetDniPoSplatHodnota, 0}},
+    {"VcetneDoSplatnosti", BoolField{&T::VcetneDoSplatnosti, &T::SetVcetneDoSplatnosti, false}},
+    {"Cinnosti", BoolField{&T::Cinnosti, &T::SetCinnosti, false}},
+    {"CinnostiText", TextField{&T::CinnostiText, &T::SetCinnostiText}},
+    {"CinnostiNegace", BoolField{&T::CinnostiNegace, &T::SetCinnostiNegace, false}},
+    {"Strediska", BoolField{&T::Strediska, &T::SetStrediska, false}},
+    {"StrediskaText", TextField{&T::StrediskaText, &T::SetStrediskaText}},
+    {"StrediskaNegace", BoolField{&T::StrediskaNegace, &T::SetStrediskaNegace, false}},
+    {"Zakazky", BoolField{&T::Zakazky, &T::SetZakazky, false}},
+    {"ZakazkyText", TextField{&T::ZakazkyText, &T::SetZakazkyText}},
+    {"ZakazkyNegace", BoolField{&T::ZakazkyNegace, &T::SetZakazkyNegace, false}},
+    {"AdrKlice", BoolField{&T::AdrKlice, &T::SetAdrKlice, false}},
+    {"AdrKliceText", TextField{&T::AdrKliceText, &T::SetAdrKliceText}},
+    {"AdrKliceNegace", BoolField{&T::AdrKliceNegace, &T::SetAdrKliceNegace, false}},
+    {"IgnorovatNedoplatky", BoolField{&T::IgnorovatNedoplatky, &T::SetIgnorovatNedoplatky, false}},
+    {"IgnorovatNedoplatkyCastka",
+     AmountField{&T::IgnorovatNedoplatkyCastka, &T::SetIgnorovatNedoplatkyCastka}},
+    {"FiltrUhrPoSpl", BoolField{&T::FiltrUhrPoSpl, &T::SetFiltrUhrPoSpl, true}},
+    {"FiltrNeuhrPoSpl", BoolField{&T::FiltrNeuhrPoSpl, &T::SetFiltrNeuhrPoSpl, false}},
+    {"FiltrUhrVeSpl", BoolField{&T::FiltrUhrVeSpl, &T::SetFiltrUhrVeSpl, false}},
+    {"FiltrNeuhrVeSpl", BoolField{&T::FiltrNeuhrVeSpl, &T::SetFiltrNeuhrVeSpl, false}},
+    {"DokladyTriditDle", IntegerField{&T::DokladyTriditDle, &T::SetDokladyTriditDle, 6}},
+    {"EmailTyp", IntegerField{&T::EmailTyp, &T::SetEmailTyp, 0}},
+    {"VlastniEmailFiremni", BoolField{&T::VlastniEmailFiremni, &T::SetVlastniEmailFiremni, false}},
+    {"VlastniEmailFiremniPosilatPostu",
+     BoolField{&T::VlastniEmailFiremniPosilatPostu, &T::SetVlastniEmailFiremniPosilatPostu, false}},
+    {"VlastniEmailKontOsoby", BoolField{&T::VlastniEmailKontOsoby, &T::SetVlastniEmailKontOsoby, false}},
+    {"VlastniEmailKontOsobyJednatel",
+     BoolField{&T::VlastniEmailKontOsobyJednatel, &T::SetVlastniEmailKontOsobyJednatel, false}},
+    {"VlastniEmailKontOsobyPosilatPostu",
+     BoolField{&T::VlastniEmailKontOsobyPosilatPostu, &T::SetVlastniEmailKontOsobyPosilatPostu, false}},
+    {"VlastniEmailKontOsobyFunkce",
+     BoolField{&T::VlastniEmailKontOsobyFunkce, &T::SetVlastniEmailKontOsobyFunkce, false}},
+    {"VlastniEmailKontOsobyFunkceText",
+     TextField{&T::VlastniEmailKontOsobyFunkceText, &T::SetVlastniEmailKontOsobyFunkceText}},
+    {"VlastniEmailKontOsobyFunkceNegace",
+     BoolField{&T::VlastniEmailKontOsobyFunkceNegace, &T::SetVlastniEmailKontOsobyFunkceNegace, false}},
+};
+
+template <typename... Visitors> struct Overloaded : Visitors...
+{
+    using Visitors::operator()...;
+};
+
 void SaveAnalysisSettings(Writer& w, const char* s, const TAnalyzaNastaveni& n)
 {
-    w.Bool(s, "NacitatDokladyOd", n.NacitatDokladyOd());
-    w.Date(s, "NacitatDokladyOdDatum", n.NacitatDokladyOdDatum());
-    w.Bool(s, "NacitatDokladyDo", n.NacitatDokladyDo());
-    w.Date(s, "NacitatDokladyDoDatum", n.NacitatDokladyDoDatum());
-    w.Integer(s, "AdresyHledatDle", n.AdresyHledatDle());
-    w.Bool(s, "PocetDniPoSplat", n.PocetDniPoSplat());
-    w.Integer(s, "PocetDniPoSplatHodnota", n.PocetDniPoSplatHodnota());
-    w.Bool(s, "VcetneDoSplatnosti", n.VcetneDoSplatnosti());
-    w.Bool(s, "Cinnosti", n.Cinnosti());
-    w.Quoted(s, "CinnostiText", n.CinnostiText());
-    w.Bool(s, "CinnostiNegace", n.CinnostiNegace());
-    w.Bool(s, "Strediska", n.Strediska());
-    w.Quoted(s, "StrediskaText", n.StrediskaText());
-    w.Bool(s, "StrediskaNegace", n.StrediskaNegace());
-    w.Bool(s, "Zakazky", n.Zakazky());
-    w.Quoted(s, "ZakazkyText", n.ZakazkyText());
-    w.Bool(s, "ZakazkyNegace", n.ZakazkyNegace());
-    w.Bool(s, "AdrKlice", n.AdrKlice());
-    w.Quoted(s, "AdrKliceText", n.AdrKliceText());
-    w.Bool(s, "AdrKliceNegace", n.AdrKliceNegace());
-    w.Bool(s, "IgnorovatNedoplatky", n.IgnorovatNedoplatky());
-    w.Amount(s, "IgnorovatNedoplatkyCastka", n.IgnorovatNedoplatkyCastka());
-    w.Bool(s, "FiltrUhrPoSpl", n.FiltrUhrPoSpl());
-    w.Bool(s, "FiltrNeuhrPoSpl", n.FiltrNeuhrPoSpl());
-    w.Bool(s, "FiltrUhrVeSpl", n.FiltrUhrVeSpl());
-    w.Bool(s, "FiltrNeuhrVeSpl", n.FiltrNeuhrVeSpl());
-    w.Integer(s, "DokladyTriditDle", n.DokladyTriditDle());
-    w.Integer(s, "EmailTyp", n.EmailTyp());
-    w.Bool(s, "VlastniEmailFiremni", n.VlastniEmailFiremni());
-    w.Bool(s, "VlastniEmailFiremniPosilatPostu", n.VlastniEmailFiremniPosilatPostu());
-    w.Bool(s, "VlastniEmailKontOsoby", n.VlastniEmailKontOsoby());
-    w.Bool(s, "VlastniEmailKontOsobyJednatel", n.VlastniEmailKontOsobyJednatel());
-    w.Bool(s, "VlastniEmailKontOsobyPosilatPostu", n.VlastniEmailKontOsobyPosilatPostu());
-    w.Bool(s, "VlastniEmailKontOsobyFunkce", n.VlastniEmailKontOsobyFunkce());
-    w.Quoted(s, "VlastniEmailKontOsobyFunkceText", n.VlastniEmailKontOsobyFunkceText());
-    w.Bool(s, "VlastniEmailKontOsobyFunkceNegace", n.VlastniEmailKontOsobyFunkceNegace());
+    for (const AnalysisField& f : kAnalysisFields) {
+        std::visit(Overloaded{
+                       [&](const BoolField& b) { w.Bool(s, f.key, (n.*b.get)()); },
+                       [&](const IntegerField& i) { w.Integer(s, f.key, (n.*i.get)()); },
+                       [&](const TextField& t) { w.Quoted(s, f.key, (n.*t.get)()); },
+                       [&](const DateField& d) { w.Date(s, f.key, (n.*d.get)()); },
+                       [&](const AmountField& a) { w.Amount(s, f.key, (n.*a.get)()); },
+                   },
+                   f.field);
+    }
 }
 
 } // namespace
 
 std::string FormatAmountSetting(Money amount)
 {
-    return amount.PlainText(ProgramLocale().decimalSeparator);
+    return amount.PlainText(StoredFormats().decimalSeparator);
 }
 
 void LoadAnalysisSettings(const std::filesystem::path& settingsFile, const char* s, TAnalyzaNastaveni& n)
 {
     const IniFile ini(settingsFile);
     const DateSerial today = Trunc(Clock::Today());
-    n.SetNacitatDokladyOd(ini.ReadBool(s, "NacitatDokladyOd", false));
-    n.SetNacitatDokladyOdDatum(ReadDate(ini, s, "NacitatDokladyOdDatum", today));
-    n.SetNacitatDokladyDo(ini.ReadBool(s, "NacitatDokladyDo", false));
-    n.SetNacitatDokladyDoDatum(ReadDate(ini, s, "NacitatDokladyDoDatum", today));
-    n.SetAdresyHledatDle(ini.ReadInteger(s, "AdresyHledatDle", 0));
-    n.SetPocetDniPoSplat(ini.ReadBool(s, "PocetDniPoSplat", false));
-    n.SetPocetDniPoSplatHodnota(ini.ReadInteger(s, "PocetDniPoSplatHodnota", 0));
-    n.SetVcetneDoSplatnosti(ini.ReadBool(s, "VcetneDoSplatnosti", false));
-    n.SetCinnosti(ini.ReadBool(s, "Cinnosti", false));
-    n.SetCinnostiText(ReadQuotedText(ini, s, "CinnostiText"));
-    n.SetCinnostiNegace(ini.ReadBool(s, "CinnostiNegace", false));
-    n.SetStrediska(ini.ReadBool(s, "Strediska", false));
-    n.SetStrediskaText(ReadQuotedText(ini, s, "StrediskaText"));
-    n.SetStrediskaNegace(ini.ReadBool(s, "StrediskaNegace", false));
-    n.SetZakazky(ini.ReadBool(s, "Zakazky", false));
-    n.SetZakazkyText(ReadQuotedText(ini, s, "ZakazkyText"));
-    n.SetZakazkyNegace(ini.ReadBool(s, "ZakazkyNegace", false));
-    n.SetAdrKlice(ini.ReadBool(s, "AdrKlice", false));
-    n.SetAdrKliceText(ReadQuotedText(ini, s, "AdrKliceText"));
-    n.SetAdrKliceNegace(ini.ReadBool(s, "AdrKliceNegace", false));
-    n.SetIgnorovatNedoplatky(ini.ReadBool(s, "IgnorovatNedoplatky", false));
-    n.SetIgnorovatNedoplatkyCastka(Money::FromDouble(ini.ReadFloat(s, "IgnorovatNedoplatkyCastka", 0.0)));
-    n.SetFiltrUhrPoSpl(ini.ReadBool(s, "FiltrUhrPoSpl", true));
-    n.SetFiltrNeuhrPoSpl(ini.ReadBool(s, "FiltrNeuhrPoSpl", false));
-    n.SetFiltrUhrVeSpl(ini.ReadBool(s, "FiltrUhrVeSpl", false));
-    n.SetFiltrNeuhrVeSpl(ini.ReadBool(s, "FiltrNeuhrVeSpl", false));
-    n.SetDokladyTriditDle(ini.ReadInteger(s, "DokladyTriditDle", 6));
-    n.SetEmailTyp(ini.ReadInteger(s, "EmailTyp", 0));
-    n.SetVlastniEmailFiremni(ini.ReadBool(s, "VlastniEmailFiremni", false));
-    n.SetVlastniEmailFiremniPosilatPostu(ini.ReadBool(s, "VlastniEmailFiremniPosilatPostu", false));
-    n.SetVlastniEmailKontOsoby(ini.ReadBool(s, "VlastniEmailKontOsoby", false));
-    n.SetVlastniEmailKontOsobyJednatel(ini.ReadBool(s, "VlastniEmailKontOsobyJednatel", false));
-    n.SetVlastniEmailKontOsobyPosilatPostu(ini.ReadBool(s, "VlastniEmailKontOsobyPosilatPostu", false));
-    n.SetVlastniEmailKontOsobyFunkce(ini.ReadBool(s, "VlastniEmailKontOsobyFunkce", false));
-    n.SetVlastniEmailKontOsobyFunkceText(ReadQuotedText(ini, s, "VlastniEmailKontOsobyFunkceText"));
-    n.SetVlastniEmailKontOsobyFunkceNegace(ini.ReadBool(s, "VlastniEmailKontOsobyFunkceNegace", false));
+    for (const AnalysisField& f : kAnalysisFields) {
+        std::visit(Overloaded{
+                       [&](const BoolField& b) { (n.*b.set)(ini.ReadBool(s, f.key, b.defaultValue)); },
+                       [&](const IntegerField& i) { (n.*i.set)(ini.ReadInteger(s, f.key, i.defaultValue)); },
+                       [&](const TextField& t) { (n.*t.set)(ReadQuotedText(ini, s, f.key)); },
+                       [&](const DateField& d) { (n.*d.set)(ReadDate(ini, s, f.key).value_or(today)); },
+                       [&](const AmountField& a) { (n.*a.set)(ReadAmount(ini, s, f.key).value_or(Money())); },
+                   },
+                   f.field);
+    }
 }
 
 void LoadSettings(const std::filesystem::path& settingsFile, ProgramSettings& settings)

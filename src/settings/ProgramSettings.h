@@ -5,9 +5,11 @@
 // field).
 //
 // Value forms: texts as they are, list texts wrapped in double quotes; integers decimal; booleans
-// "1" / "0" (any non-zero integer reads as true); dates in the program's short date format; the
-// amount limit as a plain number with at most four decimals. A value that cannot be read in its
-// type gives the key's default.
+// "1" / "0" (any non-zero integer reads as true); dates and the amount limit in the fixed Czech
+// conventions of stored values (StoredFormats: "5.3.2025", "0,5"), whatever the process's locale,
+// so the desktop program and a scheduled run read one file alike; a date written by an older
+// version in the locale's own format still reads. A value that cannot be read in its type gives
+// the key's default.
 #pragma once
 
 #include <filesystem>
@@ -48,8 +50,8 @@ void LoadAnalysisSettings(const std::filesystem::path& settingsFile,
                           const char* section,
                           TAnalyzaNastaveni& settings);
 
-// The amount limit as the file holds it: a plain number with the program's decimal separator and
-// at most four decimals, without trailing zeros ("0,5", "12", "-0,0001").
+// The amount limit as the file holds it: a plain number with "," and at most four decimals,
+// without trailing zeros ("0,5", "12", "-0,0001").
 std::string FormatAmountSetting(Money amount);
 
 // Writes every key of MAIN, FORMS and the two analysis sections in one atomic replacement of the

@@ -1,5 +1,6 @@
 #include "settings/ProgramSettings.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -217,6 +218,42 @@ TEST_F(ProgramSettingsTest, SavedFormsOfSpecialValues)
     EXPECT_EQ(ini.ReadString(kSectionReport, "IgnorovatNedoplatkyCastka", ""), "0,1235");
     EXPECT_EQ(ini.ReadString(kSectionAnalyza, "IgnorovatNedoplatkyCastka", ""), "-5");
     EXPECT_EQ(Load().ReportSettings.CinnostiText(), "\"");
+}
+
+// The desktop program saves the settings under a Czech locale, a scheduled run reads and saves
+// them under an English one or C, and the other way round: the dates and the amount stay what they
+// were. The process locale reaches the program as start-up detects it.
+TEST_F(ProgramSettingsTest, StoredValuesReadAlikeUnderEveryLocale)
+{
+    const char* locales[] = {"cs_CZ.UTF-8", "en_US.UTF-8", "C"};
+    const auto useLocale = [](const char* name) {
+        ::setenv("LC_ALL", name, 1);
+        SetProgramLocale(DetectLocaleFormats());
+    };
+    useLocale("en_US.UTF-8");
+    ASSERT_EQ(ProgramLocale().decimalSeparator, '.') << "en_US.UTF-8 missing: run scripts/install-deps";
+    ASSERT_EQ(FormatShortDate(EncodeDate(2025, 3, 5)), "03/05/2025");
+
+    for (const char* writer : locales) {
+        for (const char* reader : locales) {
+            SCOPED_TRACE(std::string(writer) + " -> " + reader);
+            useLocale(writer);
+            ProgramSettings saved;
+            saved.ReportSettings.SetNacitatDokladyOd(true);
+            saved.ReportSettings.SetNacitatDokladyOdDatum(EncodeDate(2024, 11, 5));
+            saved.ReportSettings.SetIgnorovatNedoplatkyCastka(Money::FromUnits(12'3450));
+            Save(saved, file);
+
+            useLocale(reader);
+            const ProgramSettings loaded = Load();
+            EXPECT_EQ(loaded.ReportSettings.NacitatDokladyOdDatum(), EncodeDate(2024, 11, 5));
+            EXPECT_EQ(loaded.ReportSettings.IgnorovatNedoplatkyCastka(), Money::FromUnits(12'3450));
+            EXPECT_EQ(IniFile(file).ReadString(kSectionReport, "NacitatDokladyOdDatum", ""), "5.11.2024");
+            EXPECT_EQ(IniFile(file).ReadString(kSectionReport, "IgnorovatNedoplatkyCastka", ""), "12,345");
+        }
+    }
+    ::unsetenv("LC_ALL");
+    SetProgramLocale(LocaleFormats{});
 }
 
 TEST_F(ProgramSettingsTest, LongTextsAreCutAt2047Characters)
