@@ -8,6 +8,7 @@
 #include "app/SessionContext.h"
 #include "app/UserInterface.h"
 #include "engine/DocumentSource.h"
+#include "engine/DocumentWalk.h"
 #include "engine/PaymentDate.h"
 #include "host/TBFTable.h"
 #include "platform/Encoding.h"
@@ -267,46 +268,27 @@ TAnalyzaDokladu::Run::Status TAnalyzaDokladu::Run::ReadSource(const DocumentSour
     const bool byIco = m_settings.AdresyHledatDle() == 1;
     ui.ShowBusy("Analyzuji doklady " + yearName + ", prosím čekejte... ", true);
 
-    const std::string path = session.YearFolderOf(m_yearNumber) + std::string(source.def->table);
-    if (m_documents.Open(path) != kBfOk) {
-        Fail(OpenErrorText(path));
-        return Status::Failed;
-    }
-    if (m_documents.SetIndex(byIco ? source.def->indexIco : source.def->indexFirmKey) != kBfOk) {
-        m_documents.Close();
-        Fail(IndexErrorText(path));
-        return Status::Failed;
-    }
     const HostValue key = byIco ? HostValue(m_owner.m_firmIco) : HostValue(m_owner.m_firmNumber);
-    if (m_documents.Seek(key) != kBfFound) {
-        m_documents.Close();
-        return Status::Done;
-    }
-
-    Status status = Status::Done;
-    DocumentRecordReader document(m_documents, source);
-    do {
-        document.Reset();
-        if (byIco ? document.Ico() != m_owner.m_firmIco : document.FirmKey() != m_owner.m_firmNumber) {
-            break;
-        }
-        DocumentOutcome outcome;
-        const DocumentVerdict verdict = EvaluateDocument(document, m_settings, m_today, *this, outcome);
-        if (verdict == DocumentVerdict::Failed) {
-            status = Status::Failed;
-            break;
-        }
-        if (verdict == DocumentVerdict::Take) {
-            AddRow(document, outcome);
-        }
-        ui.ProcessEvents();
-        if (session.InterruptRequested()) {
-            status = Status::Interrupted;
-            break;
-        }
-    } while (m_documents.Next() != kBfEnd);
-    m_documents.Close();
-    return status;
+    DocumentWalkOptions options;
+    options.index = byIco ? source.def->indexIco : source.def->indexFirmKey;
+    options.key = &key;
+    options.inRange = [this, byIco](DocumentRecordReader& document) {
+        return byIco ? document.Ico() == m_owner.m_firmIco : document.FirmKey() == m_owner.m_firmNumber;
+    };
+    DocumentWalk walk(
+        m_settings, m_today, *this, session, ui, [this](const std::string& text) { Fail(text); });
+    const WalkStatus status =
+        walk.Run(m_documents,
+                 session.YearFolderOf(m_yearNumber) + std::string(source.def->table),
+                 source,
+                 options,
+                 [this](DocumentRecordReader& document, const DocumentOutcome& outcome) {
+                     AddRow(document, outcome);
+                     return true;
+                 });
+    return status == WalkStatus::Done     ? Status::Done
+           : status == WalkStatus::Failed ? Status::Failed
+                                          : Status::Interrupted;
 }
 
 void TAnalyzaDokladu::Run::AddRow(DocumentRecordReader& document, const DocumentOutcome& outcome)

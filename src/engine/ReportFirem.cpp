@@ -11,6 +11,7 @@
 #include "engine/AdresarFinder.h"
 #include "engine/AnalyzaDokladu.h"
 #include "engine/DocumentSource.h"
+#include "engine/DocumentWalk.h"
 #include "engine/PaymentDate.h"
 #include "host/TBFTable.h"
 #include "lists/DiscardDokladBuilder.h"
@@ -320,59 +321,34 @@ TReportFirem::Builder::Status TReportFirem::Builder::ReadSource(const DocumentSo
     m_progress.SetPosition(0);
     m_ui.ProcessEvents();
 
-    const std::string path = m_session.YearFolderOf(m_yearNumber) + std::string(source.def->table);
-    if (m_table.Open(path) != kBfOk) {
-        ShowError(OpenErrorText(path));
-        return Status::Failed;
+    DocumentWalkOptions options;
+    options.index = m_byIco ? source.def->indexIco : source.def->indexFirmKey;
+    options.progress = &m_progress;
+    options.eventsEvery = 100;
+    options.pollBeforeEvents = true;
+    DocumentWalk walk(
+        m_settings, m_today, *this, m_session, m_ui, [this](const std::string& text) { ShowError(text); });
+    const WalkStatus status =
+        walk.Run(m_table,
+                 m_session.YearFolderOf(m_yearNumber) + std::string(source.def->table),
+                 source,
+                 options,
+                 [this](DocumentRecordReader& document, const DocumentOutcome& outcome) {
+                     // Debtors with VcetneDoSplatnosti keep the real delay: every unpaid document counts.
+                     const int days = !m_debtors || !m_settings.VcetneDoSplatnosti()
+                                          ? ToleratedDays(m_settings, outcome.days)
+                                          : outcome.days;
+                     const bool taken = m_debtors
+                                            ? !outcome.paid && (m_settings.VcetneDoSplatnosti() || days != 0)
+                                            : days != 0;
+                     return !taken || TakeDocument(document, outcome, days);
+                 });
+    if (walk.LastRecordCount() >= 1) {
+        m_progressMaximum = walk.LastRecordCount();
     }
-    if (m_table.SetIndex(m_byIco ? source.def->indexIco : source.def->indexFirmKey) != kBfOk) {
-        m_table.Close();
-        ShowError(IndexErrorText(path));
-        return Status::Failed;
-    }
-
-    Status status = Status::Done;
-    const int recordCount = m_table.RecordCount();
-    if (recordCount >= 1) {
-        m_progressMaximum = recordCount;
-        m_progress.SetRange(0, recordCount);
-        m_ui.ProcessEvents();
-        DocumentRecordReader document(m_table, source);
-        int counter = 0;
-        m_table.First();
-        do {
-            document.Reset();
-            DocumentOutcome outcome;
-            const DocumentVerdict verdict = EvaluateDocument(document, m_settings, m_today, *this, outcome);
-            if (verdict == DocumentVerdict::Failed) {
-                status = Status::Failed;
-                break;
-            }
-            if (verdict == DocumentVerdict::Take) {
-                // Debtors with VcetneDoSplatnosti keep the real delay: every unpaid document counts.
-                const int days = !m_debtors || !m_settings.VcetneDoSplatnosti()
-                                     ? ToleratedDays(m_settings, outcome.days)
-                                     : outcome.days;
-                const bool taken =
-                    m_debtors ? !outcome.paid && (m_settings.VcetneDoSplatnosti() || days != 0) : days != 0;
-                if (taken && !TakeDocument(document, outcome, days)) {
-                    status = Status::Failed;
-                    break;
-                }
-            }
-            if (m_session.InterruptRequested()) {
-                status = Status::Interrupted;
-                break;
-            }
-            if (counter % 100 == 0) {
-                m_progress.SetPosition(counter);
-                m_ui.ProcessEvents();
-            }
-            ++counter;
-        } while (m_table.Next() != kBfEnd);
-    }
-    m_table.Close();
-    return status;
+    return status == WalkStatus::Done     ? Status::Done
+           : status == WalkStatus::Failed ? Status::Failed
+                                          : Status::Interrupted;
 }
 
 DocumentVerdict TReportFirem::Builder::FilterAddressKeys(DocumentRecordReader& document)
