@@ -102,6 +102,14 @@ DateSerial FindPaymentDate(std::string_view typeCode,
         }
     }
 
+    // A lookup keeps no read on the payments table or a book between documents: the host posts
+    // payments while a report runs, and a read held until the next lookup would make it wait.
+    struct ReleaseAfterLookup
+    {
+        TBFTable& table;
+        ~ReleaseAfterLookup() { table.Release(); }
+    } releasePayments{payments};
+
     const std::array<HostValue, 2> keys = {HostValue(std::string(typeCode)), HostValue(documentNumber)};
     if (payments.SeekKeys(keys) != kBfFound) {
         return 0;
@@ -147,6 +155,7 @@ DateSerial FindPaymentDate(std::string_view typeCode,
         abortFlag = true;
         return 0;
     }
+    const ReleaseAfterLookup releaseBook{*book};
     if (book->Seek(HostValue(cisloUDokl)) != kBfFound) {
         return 0;
     }
