@@ -256,6 +256,7 @@ public:
             }
         }
         m_groups.resize(data.tables.size());
+        m_masterFields.resize(data.tables.size());
         m_allRows.resize(data.tables.size());
     }
 
@@ -307,9 +308,10 @@ public:
             for (int row = 0; row < Table(detail).RecordCount(); ++row) {
                 (*groups)[Key(detail, detailFields, row)].push_back(row);
             }
-            m_masterFields = FieldList(master, link.masterFields);
+            m_masterFields[static_cast<std::size_t>(detail)] = FieldList(master, link.masterFields);
         }
-        const auto found = groups->find(Key(master, m_masterFields, masterRow));
+        const auto found =
+            groups->find(Key(master, m_masterFields[static_cast<std::size_t>(detail)], masterRow));
         return found == groups->end() ? m_noRows : found->second;
     }
 
@@ -382,7 +384,7 @@ private:
     const WorkbookData& m_data;
     std::vector<std::optional<std::unordered_map<std::string, std::vector<int>>>> m_groups;
     std::vector<std::optional<std::vector<int>>> m_allRows;
-    std::vector<int> m_masterFields;
+    std::vector<std::vector<int>> m_masterFields; // per detail table
     const std::vector<int> m_noRows;
 };
 
