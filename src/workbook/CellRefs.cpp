@@ -133,7 +133,13 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
     std::vector<FormulaPart> parts;
     std::size_t pos = 0;
     // The sheet of the next reference: set by "Sheet!" or "'Sheet'!", foreign after "[1]".
-    std::optional<bool> pendingSameSheet;
+    enum class Qualifier
+    {
+        None,
+        SameSheet,
+        OtherSheet
+    } pending = Qualifier::None;
+    const auto qualify = [&](bool same) { pending = same ? Qualifier::SameSheet : Qualifier::OtherSheet; };
     bool external = false;
     while (pos < formula.size()) {
         const char c = formula[pos];
@@ -158,7 +164,7 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
                 external = true;
             } else if (c == '\'' && end < formula.size() && formula[end] == '!') {
                 std::string name(quoted.substr(1, quoted.size() >= 2 ? quoted.size() - 2 : 0));
-                pendingSameSheet = !external && SameSheetName(name, sheetName);
+                qualify(!external && SameSheetName(name, sheetName));
                 external = false;
                 AppendLiteral(parts, "!");
                 ++end;
@@ -168,7 +174,7 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
         }
         if (!IsNameChar(c)) {
             AppendLiteral(parts, formula.substr(pos, 1));
-            pendingSameSheet.reset();
+            pending = Qualifier::None;
             external = false;
             ++pos;
             continue;
@@ -179,7 +185,7 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
         }
         const std::string_view token = formula.substr(pos, end - pos);
         if (end < formula.size() && formula[end] == '!') {
-            pendingSameSheet = !external && SameSheetName(token, sheetName);
+            qualify(!external && SameSheetName(token, sheetName));
             external = false;
             AppendLiteral(parts, formula.substr(pos, end + 1 - pos));
             pos = end + 1;
@@ -188,8 +194,8 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
         const bool call = end < formula.size() && formula[end] == '(';
         auto ref = call ? std::nullopt : RefPart(token);
         if (ref) {
-            ref->sameSheet = pendingSameSheet.value_or(!external);
-            ref->qualified = pendingSameSheet.has_value();
+            ref->sameSheet = pending == Qualifier::None ? !external : pending == Qualifier::SameSheet;
+            ref->qualified = pending != Qualifier::None;
             // The second cell of a range belongs to the first one's sheet.
             if (parts.size() >= 2 && parts.back().text == ":" && parts[parts.size() - 2].isRef) {
                 ref->rangeEnd = true;
@@ -200,7 +206,7 @@ std::vector<FormulaPart> SplitFormula(std::string_view formula, std::string_view
         } else {
             AppendLiteral(parts, token);
         }
-        pendingSameSheet.reset();
+        pending = Qualifier::None;
         external = false;
         pos = end;
     }
