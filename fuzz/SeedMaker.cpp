@@ -20,6 +20,7 @@
 #include "platform/Files.h"
 #include "platform/IniFile.h"
 #include "settings/ProgramSettings.h"
+#include "workbook/ZipArchive.h"
 
 namespace fs = std::filesystem;
 using namespace solvenda;
@@ -282,6 +283,29 @@ void HostTableSeeds(const fs::path& work)
          {{kVFakturyDef.cislo, 2}, {kVFakturyDef.doklad, "FV-2025-002"}, {kVFakturyDef.firmKey, 2}}});
 }
 
+// The shipped export templates, whole and as the workbook and sheet parts the harness packs.
+void WorkbookTemplateSeeds()
+{
+    for (const auto& entry : fs::directory_iterator(SOLVENDA_PRINT_FORMS_DIR)) {
+        if (entry.path().extension() != ".xl") {
+            continue;
+        }
+        const std::string bytes = *ReadWholeFile(entry.path());
+        const std::string name = entry.path().stem().string().substr(1);
+        Seed("workbook_template", name, Byte(0) + bytes);
+        std::string workbook;
+        std::string sheet;
+        for (const ZipEntry& part : ReadZipEntries(bytes, name, 1u << 24)) {
+            if (part.name == "xl/workbook.xml") {
+                workbook = part.bytes;
+            } else if (part.name == "xl/worksheets/sheet1.xml") {
+                sheet = part.bytes;
+            }
+        }
+        Seed("workbook_template", name + "_parts", Byte(1) + workbook + '\0' + sheet);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -299,5 +323,6 @@ int main(int argc, char** argv)
     FilterSeeds();
     HostValueSeeds();
     HostTableSeeds(work);
+    WorkbookTemplateSeeds();
     return 0;
 }

@@ -29,5 +29,7 @@ int FuzzFilter(const std::uint8_t* data, std::size_t size);
 int FuzzHostValue(const std::uint8_t* data, std::size_t size);
 // A damaged host table file NAME.DAT opened, walked, searched, read and written through TBFTable.
 int FuzzHostTable(const std::uint8_t* data, std::size_t size);
+// An export template (a whole .xlsx, or its workbook and sheet parts) filled from report-like data.
+int FuzzWorkbookTemplate(const std::uint8_t* data, std::size_t size);
 
 } // namespace solvenda::fuzz

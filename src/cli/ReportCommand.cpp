@@ -6,6 +6,8 @@
 // the order the builder appended them. CSV gives the firm rows, or with --documents the document
 // rows, also in that order. The table shows the firms as the report window first sorts them (by the
 // last firm sort field the desktop program kept), with --documents each firm's documents under it.
+// --xlsx writes the report into a workbook from the report's export template instead, in the
+// table's order; --with-documents takes the template that lists each firm's documents.
 #include <sstream>
 #include <unordered_map>
 
@@ -13,6 +15,7 @@
 #include "cli/DatasetOutput.h"
 #include "engine/ReportFirem.h"
 #include "platform/Encoding.h"
+#include "workbook/ExcelExporter.h"
 
 namespace solvenda {
 
@@ -97,6 +100,9 @@ public:
             m_documents,
             "table: list each firm's documents under it; csv: print the document rows instead of "
             "the firm rows");
+        command.add_option(
+            "--xlsx", m_xlsx, "write the report into this workbook (.xlsx) from its export template");
+        command.add_flag("--with-documents", m_withDocuments, "--xlsx: list each firm's documents under it");
     }
 
     int Run(CliRun& run) override
@@ -105,6 +111,9 @@ public:
         TReportFirem report(session, run.ui);
         if (const int status = CoreExitStatus(report.Build(m_kind, run.ui), run, Name())) {
             return status;
+        }
+        if (!m_xlsx.empty()) {
+            return ExportWorkbook(report, session, run);
         }
 
         std::ostringstream text;
@@ -125,6 +134,34 @@ public:
     }
 
 private:
+    int ExportWorkbook(TReportFirem& report, const SessionContext& session, CliRun& run) const
+    {
+        const ProgramSettings& settings = session.Settings();
+        MemTable& firms = report.ReportFirms();
+        MemTable& documents = report.ReportDocuments();
+        ShowAppendOrder(firms);
+        ShowAppendOrder(documents);
+        firms.SortBy(settings.LastIndexReportAdresar, FirmSortOrder(settings.LastIndexReportAdresar));
+        documents.SortBy(settings.LastIndexReportDokladyFirem,
+                         DocumentSortOrder(settings.LastIndexReportDokladyFirem));
+        TExcelExporter exporter(&firms, nullptr, &documents);
+        exporter.TemplateFolder = session.PrintFormsFolder();
+        exporter.TemplateFile = ExportTemplateFile(m_kind, m_withDocuments);
+        if (m_withDocuments) {
+            exporter.DetailMasterFields = reportfirms::kID;
+            exporter.DetailFields = reportdocuments::kParentID;
+        }
+        exporter.Values = ReportExportValues(session, m_kind);
+        exporter.OutputFile = m_xlsx;
+        try {
+            exporter.Export();
+        } catch (const WorkbookError& error) {
+            run.err << "solvenda-cli " << Name() << ": " << error.what() << '\n';
+            return kExitFailed;
+        }
+        return kExitOk;
+    }
+
     static void WriteJson(std::ostream& out, TReportFirem& report)
     {
         ShowAppendOrder(report.ReportFirms());
@@ -188,6 +225,8 @@ private:
     ReportKind m_kind = ReportKind::Debtors;
     OutputOptions m_output;
     bool m_documents = false;
+    std::string m_xlsx;
+    bool m_withDocuments = false;
 };
 
 } // namespace
