@@ -192,6 +192,8 @@ template <typename... Visitors> struct Overloaded : Visitors...
 {
     using Visitors::operator()...;
 };
+// clang 14 deduces no aggregate's template arguments by itself.
+template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 void SaveAnalysisSettings(Writer& w, const char* s, const TAnalyzaNastaveni& n)
 {
