@@ -1,0 +1,25 @@
+#include "ui/Pictures.h"
+
+namespace solvenda {
+
+namespace {
+
+QString& Folder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void SetPictureFolder(const QString& folder)
+{
+    Folder() = folder;
+}
+
+QPixmap ProgramPicture(const QString& name)
+{
+    return QPixmap(Folder() + QStringLiteral("icons/") + name);
+}
+
+} // namespace solvenda
