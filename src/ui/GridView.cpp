@@ -205,6 +205,12 @@ void GridView::OnSectionMoved(int /*logical*/, int oldVisual, int newVisual)
 
 void GridView::OpenSearch(const QString& firstText)
 {
+    if (m_strip->isVisible()) {
+        // Keys that reached the grid before the focus moved belong to the same search.
+        m_edit->insert(firstText);
+        m_edit->setFocus();
+        return;
+    }
     const int first = Header()->logicalIndex(0);
     m_edit->setFixedWidth(std::max(Header()->sectionSize(first), 40));
     m_strip->show();

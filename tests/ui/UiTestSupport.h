@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
