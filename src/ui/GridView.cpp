@@ -94,8 +94,13 @@ GridView::GridView(MemTable& table, std::vector<GridColumn> columns, int frozenC
     header->setStretchLastSection(false);
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int column = 0; column < m_model->columnCount(); ++column) {
-        const int width = m_model->Column(column).width;
-        m_widths.push_back(width > 0 ? width : kDefaultWidth);
+        const GridColumn& def = m_model->Column(column);
+        int width = def.width > 0 ? def.width : kDefaultWidth;
+        if (def.icon.isEmpty()) {
+            // Room for the whole title and the sort marker.
+            width = std::max(width, header->fontMetrics().horizontalAdvance(def.title) + 24);
+        }
+        m_widths.push_back(width);
         header->resizeSection(column, m_widths.back());
     }
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {

@@ -19,7 +19,12 @@ void SetPictureFolder(const QString& folder)
 
 QPixmap ProgramPicture(const QString& name)
 {
-    return QPixmap(Folder() + QStringLiteral("icons/") + name);
+    return QPixmap(ProgramFilePath(QStringLiteral("icons/") + name));
+}
+
+QString ProgramFilePath(const QString& relative)
+{
+    return Folder() + relative;
 }
 
 } // namespace solvenda

@@ -13,5 +13,7 @@ class SessionContext;
 // folder), so windows need no session to draw their icons.
 void SetPictureFolder(const QString& folder);
 QPixmap ProgramPicture(const QString& name);
+// A file of the program's own beside the program ("help/index.html").
+QString ProgramFilePath(const QString& relative);
 
 } // namespace solvenda

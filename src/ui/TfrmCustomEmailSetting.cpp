@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "settings/AnalyzaNastaveni.h"
+#include "ui/FitToWidth.h"
 #include "ui/QtUserInterface.h"
 
 namespace solvenda {
@@ -95,7 +96,7 @@ TfrmCustomEmailSetting::TfrmCustomEmailSetting(QWidget* parent)
         connect(box, &QCheckBox::toggled, this, &TfrmCustomEmailSetting::UpdateControls);
     }
     UpdateControls();
-    setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+    FitToWidth(*this, 460);
 }
 
 void TfrmCustomEmailSetting::LoadFrom(const TAnalyzaNastaveni& settings)

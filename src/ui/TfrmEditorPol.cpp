@@ -8,6 +8,7 @@
 
 #include "app/UserInterface.h"
 #include "ui/GridView.h"
+#include "ui/Help.h"
 #include "ui/TfrmSeznam1.h"
 
 namespace solvenda {
@@ -72,6 +73,7 @@ TfrmEditorPol::TfrmEditorPol(int listKind, SessionContext& context, UserInterfac
     layout->addLayout(buttons);
     resize(360, 300);
 
+    AddHelpKey(*this, m_ui, QStringLiteral("seznamy.html"));
     connect(m_btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_btnZpet, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_btnPridat, &QPushButton::clicked, this, &TfrmEditorPol::AddCode);

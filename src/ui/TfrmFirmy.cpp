@@ -11,6 +11,7 @@
 #include "engine/AnalyzaDokladu.h"
 #include "engine/SeznamFirem.h"
 #include "ui/GridView.h"
+#include "ui/Help.h"
 #include "ui/QtUserInterface.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
 
@@ -128,6 +129,7 @@ TfrmFirmy::TfrmFirmy(SessionContext& context, UserInterface& ui, QWidget* parent
     layout->addWidget(split, 1);
     resize(1000, 640);
 
+    AddHelpKey(*this, m_ui, QStringLiteral("analyza.html"));
     connect(m_btnZavrit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_btnAnalyzovat, &QPushButton::clicked, this, &TfrmFirmy::Analyze);
     connect(m_grid, &GridView::rowActivated, this, &TfrmFirmy::Analyze);

@@ -23,6 +23,8 @@
 #include "platform/FilePaths.h"
 #include "platform/IniFile.h"
 #include "settings/ProgramSettings.h"
+#include "ui/FitToWidth.h"
+#include "ui/Help.h"
 #include "ui/LinkButton.h"
 #include "ui/Pictures.h"
 #include "ui/QtUserInterface.h"
@@ -211,8 +213,16 @@ TfrmMain::TfrmMain(SessionContext& context, QtUserInterface& ui)
     m_startTimer.setInterval(kStartTimerMs);
     connect(&m_startTimer, &QTimer::timeout, this, &TfrmMain::BringToFront);
 
+    AddHelpKey(*this, m_ui, QStringLiteral("index.html"));
     SelectStoredOperation();
-    resize(536, 361);
+    // The progress bar and the interrupt button keep their place while hidden, so the page does
+    // not jump when an operation starts; the window is as tall as its texts need.
+    for (QWidget* control : {static_cast<QWidget*>(m_pbMain), static_cast<QWidget*>(m_btnPrerusit)}) {
+        QSizePolicy policy = control->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        control->setSizePolicy(policy);
+    }
+    FitToWidth(*this, 580);
     ShowPage(0);
 }
 

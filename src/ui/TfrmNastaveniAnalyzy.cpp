@@ -19,6 +19,8 @@
 #include "app/SessionContext.h"
 #include "platform/Locale.h"
 #include "settings/AnalyzaNastaveni.h"
+#include "ui/FitToWidth.h"
+#include "ui/Help.h"
 #include "ui/LinkButton.h"
 #include "ui/QtUserInterface.h"
 #include "ui/TfrmCustomEmailSetting.h"
@@ -128,9 +130,11 @@ TfrmNastaveniAnalyzy::TfrmNastaveniAnalyzy(TAnalyzaNastaveni& settings,
     }
     connect(m_lblEmailVlastni, &QPushButton::clicked, this, &TfrmNastaveniAnalyzy::EditCustomEmail);
 
+    AddHelpKey(*this, m_ui, QStringLiteral("nastaveni.html"));
     LoadControls();
     ApplyMode();
     UpdateControls();
+    FitToWidth(*this, 560);
 }
 
 QWidget* TfrmNastaveniAnalyzy::CreateAddressGroup()
@@ -479,7 +483,6 @@ int EditSettings(TAnalyzaNastaveni& settings,
                  QWidget* parent)
 {
     TfrmNastaveniAnalyzy dialog(settings, debtorsMode, hideAddressKeys, context, ui, parent);
-    dialog.adjustSize();
     return dialog.exec() == QDialog::Accepted ? 0 : -1;
 }
 

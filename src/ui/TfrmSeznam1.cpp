@@ -110,37 +110,49 @@ void TfrmSeznam1::UpdateButtons()
     m_btnOk->setEnabled(m_table.RecordCount() > 0);
 }
 
+int FillCodeList(TfrmSeznam1& picker, int listKind, SessionContext& context, UserInterface& ui)
+{
+    if (listKind < 1 || listKind > 4) {
+        return -1;
+    }
+    const CodeList& list = kCodeLists[listKind - 1];
+    picker.setWindowTitle(QString::fromUtf8(list.caption));
+    const std::string path = (list.agendaFolder ? context.AgendaFolder() : context.YearFolder()) + list.table;
+    MemTable& rows = picker.mtSeznam1();
+    rows.DisableControls();
+    int status = -1;
+    try {
+        status = ReadCodeList(list, path, rows, ui);
+    } catch (const std::exception& e) {
+        ui.HideBusy();
+        ui.ShowMessage(e.what(), MessageIcon::Error, MessageButtons::Ok);
+    }
+    if (status == 0 && rows.RecordCount() > 0) {
+        rows.SetSortOrder(SortOrder::Ascending);
+        SortByField(*picker.grSeznam1(), rows, "Zkratka");
+    }
+    rows.EnableControls();
+    picker.UpdateButtons();
+    return status;
+}
+
 std::string PickCode(
     int listKind, const std::string& preselected, SessionContext& context, UserInterface& ui, QWidget* parent)
 {
     if (listKind < 1 || listKind > 4) {
         return {};
     }
-    const CodeList& list = kCodeLists[listKind - 1];
     ui.ShowBusy("Načtení seznamu\nčekejte prosím...", false);
     TfrmSeznam1 picker(parent);
-    picker.setWindowTitle(QString::fromUtf8(list.caption));
-    const std::string path = (list.agendaFolder ? context.AgendaFolder() : context.YearFolder()) + list.table;
-    int status = -1;
-    try {
-        status = ReadCodeList(list, path, picker.mtSeznam1(), ui);
-    } catch (const std::exception& e) {
-        ui.HideBusy();
-        ui.ShowMessage(e.what(), MessageIcon::Error, MessageButtons::Ok);
-    }
+    const int status = FillCodeList(picker, listKind, context, ui);
     ui.HideBusy();
     if (status != 0) {
         return {};
     }
     MemTable& rows = picker.mtSeznam1();
-    if (rows.RecordCount() > 0) {
-        rows.SetSortOrder(SortOrder::Ascending);
-        SortByField(*picker.grSeznam1(), rows, "Zkratka");
-        if (!rows.Locate("Zkratka", preselected, LocateOptions{true, false})) {
-            rows.First();
-        }
+    if (rows.RecordCount() > 0 && !rows.Locate("Zkratka", preselected, LocateOptions{true, false})) {
+        rows.First();
     }
-    picker.UpdateButtons();
     picker.grSeznam1()->setFocus();
     if (picker.exec() != QDialog::Accepted || rows.RecordCount() == 0) {
         return {};

@@ -42,6 +42,10 @@ private:
     QPushButton* m_btnZavrit = nullptr;
 };
 
+// Reads the code list of the kind (1 to 4) into the picker, sets its caption and sorts it by code:
+// 0, or -1 after showing the error when the host table cannot be read.
+int FillCodeList(TfrmSeznam1& picker, int listKind, SessionContext& context, UserInterface& ui);
+
 // Reads the code list of the kind (1 to 4) and lets the user pick a code, the preselected one
 // current when the list has it (letter case ignored). The chosen code, or empty when the user
 // closed the picker or the list could not be read (its error has been shown).

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "app/Startup.h"
 #include "platform/Locale.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
         ui.HideBusy();
         TfrmMain window(context, ui);
         ui.SetParentWindow(&window);
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            window.move(screen->availableGeometry().center() - window.rect().center());
+        }
         window.show();
         return QApplication::exec();
     } catch (const std::exception& e) {
