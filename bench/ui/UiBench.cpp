@@ -8,8 +8,6 @@
 //
 // Times are the processor time of the process, best of several rounds. The agenda is created once
 // in $SOLVENDA_BENCH_CACHE (shared with bench_report) and reused.
-#include <QApplication>
-#include <QHeaderView>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,10 @@
 #include <time.h>
 #include <vector>
 
+#include <QApplication>
+#include <QHeaderView>
+
+#include "app/ProgressSink.h"
 #include "app/SessionContext.h"
 #include "app/Startup.h"
 #include "app/UserInterface.h"
@@ -64,14 +66,6 @@ public:
         return std::nullopt;
     }
     int OpenWithShell(std::string_view) override { return 0; }
-};
-
-class NoProgress final : public ProgressSink
-{
-public:
-    void SetStatusText(std::string_view) override {}
-    void SetRange(int, int) override {}
-    void SetPosition(int) override {}
 };
 
 // The engine benchmark's agenda (same name, seed and size), created when it is not there yet.
@@ -155,7 +149,7 @@ int Run()
     }
 
     TReportFirem report(session, ui);
-    NoProgress progress;
+    NullProgressSink progress;
     double build = 1e30;
     for (int round = 0; round < kRounds; ++round) {
         const double start = Now();
