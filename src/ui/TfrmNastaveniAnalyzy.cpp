@@ -249,7 +249,9 @@ QWidget* TfrmNastaveniAnalyzy::CreateOtherGroup()
     auto* amount = new QHBoxLayout;
     amount->addWidget(m_chckIgnorovatNedoplatky);
     amount->addWidget(m_edtIgnorovatNedoplatkyCastka);
-    amount->addWidget(new QLabel(QStringLiteral("Kč"), group));
+    auto* unit = new QLabel(QStringLiteral("Kč"), group);
+    unit->setBuddy(m_edtIgnorovatNedoplatkyCastka);
+    amount->addWidget(unit);
     amount->addStretch(1);
     layout->addLayout(amount);
 

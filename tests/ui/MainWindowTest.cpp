@@ -17,6 +17,7 @@
 #include "ui/LinkButton.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
+#include "ui/TfrmWorking.h"
 
 namespace solvenda {
 namespace {
@@ -62,6 +63,8 @@ TEST_F(MainWindowTest, FirstStartWalksToTheChoiceAndBack)
     TfrmMain window(session.context, session.ui);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Solvenda"));
+    ExpectAccessible(window);
+    ExpectAccessible(session.ui.BusyWindow());
     EXPECT_EQ(window.CurrentPage(), 0);
     EXPECT_TRUE(window.rbReportDluznici()->isChecked());
     EXPECT_FALSE(window.chckZavritOkno()->isChecked());

@@ -137,6 +137,7 @@ TEST_F(PickersTest, TheEditorEditsTheListText)
                    [](TfrmEditorPol& e) {
                        EXPECT_EQ(e.mtSeznamPol().RecordCount(), 3);
                        EXPECT_EQ(e.windowTitle(), QStringLiteral("Seznam položek"));
+                       ExpectAccessible(e);
                        e.btnOK()->click();
                    }),
               "A;B;C;");
@@ -189,6 +190,7 @@ TEST_F(PickersTest, TheFirmPickerSortsAnalysesRefreshesAndKeepsItsLayout)
     std::int64_t after = -1;
     driver.Expect(QStringLiteral("TfrmFirmy"), [&](QWidget* widget) {
         auto* picker = static_cast<TfrmFirmy*>(widget);
+        ExpectAccessible(*picker);
         MemTable& firms = picker->mtAdresar();
         EXPECT_EQ(firms.RecordCount(), 40);
         EXPECT_EQ(firms.SortField(), "ICO");

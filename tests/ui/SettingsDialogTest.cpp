@@ -59,6 +59,7 @@ TEST_F(SettingsDialogTest, EachModeShowsItsControls)
         settings.SetVcetneDoSplatnosti(true);
         Edit(settings, c.debtors, c.hideKeys, [&](TfrmNastaveniAnalyzy& dialog) {
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Nastavení"));
+            ExpectAccessible(dialog);
             EXPECT_EQ(dialog.grpEmail()->isVisible(), c.email);
             EXPECT_EQ(dialog.chckVcetneDoSplatnosti()->isVisible(), c.debtors);
             EXPECT_EQ(dialog.chckVcetneDoSplatnosti()->isChecked(), c.debtors);
@@ -212,14 +213,14 @@ TEST_F(SettingsDialogTest, ZpetKeepsTheSettingsButAConfirmedRecipientDialog)
     const int result = Edit(settings, true, false, [this](TfrmNastaveniAnalyzy& d) {
         d.chckPocetDniPoSplat()->click();
         driver.Expect(QStringLiteral("TfrmCustomEmailSetting"), [](QWidget* widget) {
-            auto* d = static_cast<TfrmCustomEmailSetting*>(widget);
-            EXPECT_EQ(d->windowTitle(), QStringLiteral("Zdroj e-mailových adres"));
-            EXPECT_EQ(d->edtKontOsobyFunkceText()->text(), QStringLiteral("jednatel"));
-            d->chckFiremni()->click();
-            d->chckKontOsoby()->click();
-            d->chckKontOsobyFunkce()->click();
-            d->edtKontOsobyFunkceText()->setText(QStringLiteral("účetní"));
-            QTest::keyClick(d, Qt::Key_Return);
+            auto* custom = static_cast<TfrmCustomEmailSetting*>(widget);
+            EXPECT_EQ(custom->windowTitle(), QStringLiteral("Zdroj e-mailových adres"));
+            EXPECT_EQ(custom->edtKontOsobyFunkceText()->text(), QStringLiteral("jednatel"));
+            custom->chckFiremni()->click();
+            custom->chckKontOsoby()->click();
+            custom->chckKontOsobyFunkce()->click();
+            custom->edtKontOsobyFunkceText()->setText(QStringLiteral("účetní"));
+            QTest::keyClick(custom, Qt::Key_Return);
         });
         d.lblEmailVlastni()->click();
         QTest::keyClick(&d, Qt::Key_Escape);
@@ -235,6 +236,7 @@ TEST_F(SettingsDialogTest, ZpetKeepsTheSettingsButAConfirmedRecipientDialog)
 TEST(CustomEmailSetting, FiltersAreEnabledOnlyWithTheirSource)
 {
     TfrmCustomEmailSetting d;
+    ExpectAccessible(d);
     TAnalyzaNastaveni settings;
     settings.SetVlastniEmailKontOsobyFunkce(true);
     settings.SetVlastniEmailKontOsobyFunkceNegace(true);

@@ -3,6 +3,7 @@
 // modal windows a test opens, in order, and records the text of every message box.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPushButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/SessionContext.h"
@@ -173,6 +177,34 @@ private:
     bool m_acting = false;
     int m_waited = 0;
 };
+
+// Every edit and spin box of the window has a name a screen reader can say (its own or a label's
+// that names it as buddy), and every button without text has an accessible name.
+inline void ExpectAccessible(QWidget& window)
+{
+    std::vector<QWidget*> named;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            named.push_back(label->buddy());
+        }
+    }
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        const bool field =
+            qobject_cast<QLineEdit*>(widget) != nullptr || qobject_cast<QAbstractSpinBox*>(widget);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        const QString text = button != nullptr ? button->text() : QString();
+        const bool bare = button != nullptr && button->focusPolicy() != Qt::NoFocus &&
+                          std::none_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
+        if ((field || bare) && widget->accessibleName().isEmpty() &&
+            std::find(named.begin(), named.end(), widget) == named.end()) {
+            if (qobject_cast<QLineEdit*>(widget->parentWidget()) == nullptr &&
+                qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) == nullptr) {
+                ADD_FAILURE() << window.objectName().toStdString() << ": "
+                              << widget->objectName().toStdString() << " has no accessible name";
+            }
+        }
+    }
+}
 
 // Runs the event loop until the condition holds or the time is up.
 inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000)

@@ -1,5 +1,5 @@
 // solvenda: the desktop program the host starts with its launch parameters. Runs the same start-up
-// as solvenda-cli with the busy window showing, then the wizard until it is closed.
+// as solvenda-cli (which shows the busy window while it works), then the wizard until it is closed.
 #include <exception>
 #include <string>
 #include <vector>
@@ -28,7 +28,6 @@ int main(int argc, char** argv)
         SessionContext context;
         SetPictureFolder(QString::fromStdString(context.ProgramFolder()));
         QCoreApplication::processEvents();
-        ui.ShowBusy("Spouštění zásuvného modulu\nčekejte prosím...", false);
 
         // Qt took its own options (-platform, ...) out of argv; the rest are the launch parameters.
         const QStringList arguments = QCoreApplication::arguments();
