@@ -29,5 +29,8 @@ int FuzzFilter(const std::uint8_t* data, std::size_t size);
 int FuzzHostValue(const std::uint8_t* data, std::size_t size);
 // A damaged host table file NAME.DAT opened, walked, searched, read and written through TBFTable.
 int FuzzHostTable(const std::uint8_t* data, std::size_t size);
+// The host's build date of data.ini and the code-list texts of the settings file, as the desktop
+// program reads them.
+int FuzzWizardTexts(const std::uint8_t* data, std::size_t size);
 
 } // namespace solvenda::fuzz

@@ -13,26 +13,6 @@
 
 namespace solvenda {
 
-std::vector<std::string> SplitCodeList(std::string_view text)
-{
-    std::vector<std::string> codes;
-    for (std::size_t end = text.find(';'); end != std::string_view::npos; end = text.find(';')) {
-        codes.emplace_back(text.substr(0, end));
-        text.remove_prefix(end + 1);
-    }
-    return codes;
-}
-
-std::string JoinCodeList(const std::vector<std::string>& codes)
-{
-    std::string text;
-    for (const std::string& code : codes) {
-        text += code;
-        text += ';';
-    }
-    return text;
-}
-
 TfrmEditorPol::TfrmEditorPol(int listKind, SessionContext& context, UserInterface& ui, QWidget* parent)
     : QDialog(parent)
     , m_listKind(listKind)

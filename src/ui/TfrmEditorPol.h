@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include "memtable/MemTable.h"
+#include "ui/WizardTexts.h"
 
 class QPushButton;
 
@@ -16,12 +17,6 @@ namespace solvenda {
 class GridView;
 class SessionContext;
 class UserInterface;
-
-// The codes of a code-list text: the pieces before each ";" (text after the last ";" is dropped;
-// two ";" in a row give an empty code).
-std::vector<std::string> SplitCodeList(std::string_view text);
-// Each code followed by ";".
-std::string JoinCodeList(const std::vector<std::string>& codes);
 
 class TfrmEditorPol : public QDialog
 {

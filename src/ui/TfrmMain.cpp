@@ -30,6 +30,7 @@
 #include "ui/QtUserInterface.h"
 #include "ui/TfrmFirmy.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
+#include "ui/WizardTexts.h"
 
 namespace solvenda {
 
@@ -89,32 +90,6 @@ QLabel* WrappedLabel(const QString& richText, QWidget* parent)
 }
 
 } // namespace
-
-bool IsBuildAfterCompatibilityDate(std::string_view progBuild)
-{
-    if (progBuild.size() <= 7) {
-        return false;
-    }
-    auto number = [&](std::size_t from, std::size_t count) -> int {
-        int value = 0;
-        for (std::size_t i = from; i < from + count; ++i) {
-            const char c = progBuild[i];
-            if (c < '0' || c > '9') {
-                return -1;
-            }
-            value = value * 10 + (c - '0');
-        }
-        return value;
-    };
-    const int year = number(0, 4);
-    const int month = number(4, 2);
-    const int day = number(6, 2);
-    if (year < 0 || month < 0 || day < 0) {
-        return false;
-    }
-    const auto date = TryEncodeDate(year, month, day);
-    return date && *date > EncodeDate(2018, 9, 30);
-}
 
 void CheckHostCompatibility(const std::string& dataRoot, UserInterface& ui)
 {

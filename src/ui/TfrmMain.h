@@ -31,9 +31,6 @@ class LinkButton;
 class QtUserInterface;
 class TReportFirem;
 
-// The module's compatibility date: host builds after 30 September 2018 get a warning.
-bool IsBuildAfterCompatibilityDate(std::string_view progBuild);
-
 // Reads ProgBuild of section Version from data.ini in the data root and shows the compatibility
 // warning when the build is later than the compatibility date. Never fails.
 void CheckHostCompatibility(const std::string& dataRoot, UserInterface& ui);

@@ -31,7 +31,8 @@ constexpr Target kTargets[] = {{"launch_parameters", FuzzLaunchParameters},
                                {"cache_header", FuzzCacheHeader},
                                {"filter", FuzzFilter},
                                {"host_value", FuzzHostValue},
-                               {"host_table", FuzzHostTable}};
+                               {"host_table", FuzzHostTable},
+                               {"wizard_texts", FuzzWizardTexts}};
 
 std::vector<fs::path> InputsOf(const fs::path& folder)
 {

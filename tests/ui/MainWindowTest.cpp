@@ -18,6 +18,7 @@
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
 #include "ui/TfrmWorking.h"
+#include "ui/WizardTexts.h"
 
 namespace solvenda {
 namespace {
