@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 constexpr int kDocuments = 1000000;
 constexpr int kFirms = 100000;
 constexpr int kRounds = 3;
+// The sorts take tens of milliseconds: more rounds give a steadier best time.
+constexpr int kSortRounds = 7;
 
 double Now()
 {
@@ -120,9 +122,9 @@ std::vector<GridColumn> FirmColumns()
             {"Cinnosti", QStringLiteral("Činnosti"), 0, true, {}}};
 }
 
+// Paints the window once, as the screen would show it (grab lays it out first).
 void Paint(QWidget& window)
 {
-    QApplication::processEvents();
     window.grab();
 }
 
@@ -173,28 +175,28 @@ int Run()
         open = std::min(open, Now() - start);
     }
 
+    // The baseline: the same table sorts itself while no grid follows it.
+    double own = 1e30;
+    for (int round = 0; round < kSortRounds; ++round) {
+        firms.SortBy("");
+        const double start = Now();
+        firms.SortBy("NazevFirmy", SortOrder::Ascending);
+        own = std::min(own, Now() - start);
+    }
+
     GridView grid(firms, FirmColumns(), 1);
     grid.resize(1280, 800);
     grid.show();
     Paint(grid);
     const int column = grid.Model().ColumnOfField("NazevFirmy");
-    // The baseline sorts a copy that no grid follows.
-    MemTable plain;
-    plain.CopyFrom(firms);
     double click = 1e30;
-    double own = 1e30;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kSortRounds; ++round) {
         firms.SortBy("");
         Paint(grid);
-        double start = Now();
+        const double start = Now();
         grid.SortByColumn(column);
         Paint(grid);
         click = std::min(click, Now() - start);
-
-        plain.SortBy("");
-        start = Now();
-        plain.SortBy("NazevFirmy", SortOrder::Ascending);
-        own = std::min(own, Now() - start);
     }
 
     std::printf("ui_grid_firms: %d\n", firms.RecordCount());

@@ -139,7 +139,7 @@ GridView::GridView(MemTable& table, std::vector<GridColumn> columns, int frozenC
             this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
     connect(m_model, &MemTableModel::currentRowMoved, this, &GridView::FollowTableCursor);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+    connect(m_model, &MemTableModel::rowsReread, this, [this] {
         if (m_model->rowCount() > 0) {
             FollowTableCursor(Table().CurrentRow());
         }

@@ -1,5 +1,7 @@
 #include "ui/MemTableModel.h"
 
+#include <algorithm>
+
 #include <QPixmap>
 
 #include "ui/Pictures.h"
@@ -26,6 +28,7 @@ MemTableModel::MemTableModel(MemTable& table, std::vector<GridColumn> columns, Q
         }
         m_rightAligned.push_back(numeric);
     }
+    m_rows = table.RecordCount();
     table.AddListener(this);
 }
 
@@ -49,7 +52,7 @@ int MemTableModel::ColumnOfField(std::string_view field) const
 
 int MemTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || m_table == nullptr ? 0 : m_table->RecordCount();
+    return parent.isValid() || m_table == nullptr ? 0 : m_rows;
 }
 
 int MemTableModel::columnCount(const QModelIndex& parent) const
@@ -59,7 +62,8 @@ int MemTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant MemTableModel::data(const QModelIndex& index, int role) const
 {
-    if (m_table == nullptr || !index.isValid() || index.row() >= m_table->RecordCount()) {
+    // While the table's notifications are held back it may have fewer rows than the view knows.
+    if (m_table == nullptr || !index.isValid() || index.row() >= std::min(m_rows, m_table->RecordCount())) {
         return {};
     }
     const auto column = static_cast<std::size_t>(index.column());
@@ -104,13 +108,25 @@ QVariant MemTableModel::headerData(int section, Qt::Orientation orientation, int
 
 void MemTableModel::RowChanged(const MemTable& /*table*/, int row)
 {
+    if (row < 0 || row >= m_rows) {
+        return;
+    }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void MemTableModel::DataChanged(const MemTable& /*table*/)
+void MemTableModel::DataChanged(const MemTable& table)
 {
-    beginResetModel();
-    endResetModel();
+    const int rows = table.RecordCount();
+    if (rows == m_rows && rows > 0) {
+        // Same number of rows (a new order, an edit of many): the views keep their layout and
+        // only repaint, which spares re-initialising every row of a large grid.
+        emit dataChanged(index(0, 0), index(rows - 1, columnCount() - 1));
+    } else {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+    }
+    emit rowsReread();
 }
 
 void MemTableModel::CurrentRowMoved(const MemTable& table)
@@ -122,6 +138,7 @@ void MemTableModel::TableDestroyed(const MemTable& /*table*/)
 {
     beginResetModel();
     m_table = nullptr;
+    m_rows = 0;
     endResetModel();
 }
 

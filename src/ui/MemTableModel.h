@@ -48,12 +48,15 @@ public:
 
 signals:
     void currentRowMoved(int row);
+    // The table's rows were read anew (after a sort, a filter, a load): views put their cursor back.
+    void rowsReread();
 
 private:
     MemTable* m_table;
     std::vector<GridColumn> m_columns;
     std::vector<int> m_fieldIndex;
     std::vector<bool> m_rightAligned;
+    int m_rows = 0;
 };
 
 } // namespace solvenda
