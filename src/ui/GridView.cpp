@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/Helpers.h"
+#include "ui/CellDelegate.h"
 #include "ui/QtUserInterface.h"
 
 namespace solvenda {
@@ -75,6 +76,7 @@ GridView::GridView(MemTable& table, std::vector<GridColumn> columns, int frozenC
     m_strip->hide();
 
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new CellDelegate(m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
