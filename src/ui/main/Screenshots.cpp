@@ -132,7 +132,7 @@ void FirmPicker(SessionContext& context, QtUserInterface& ui, const QString& out
     picker.mtAdresar().First();
     Save(picker, out, QStringLiteral("TfrmFirmy"));
     picker.show();
-    picker.grAdresar()->OpenSearch(QStringLiteral("Dr"));
+    picker.grAdresar()->OpenSearch(QStringLiteral("Dop"));
     Save(picker, out, QStringLiteral("TfrmFirmy-hledani"));
     picker.grAdresar()->CloseSearch();
     picker.Analyze();
