@@ -272,3 +272,46 @@ TEST_F(MainWindowTest, AReportFilterChangedThroughItsLinkIsSavedAsAReportSetting
 
 } // namespace
 } // namespace solvenda
+
+namespace solvenda {
+namespace {
+
+TEST(QtUserInterfaceTest, TheBusyLinkInterruptsAndBoxesAnswerEnterAndEscape)
+{
+    UiSession session("QtUserInterface");
+    ASSERT_EQ(session.startup, 0);
+    TfrmWorking& busy = session.ui.BusyWindow();
+    session.ui.ShowBusy("Načtení adresáře, čekejte prosím...", false);
+    EXPECT_TRUE(busy.isVisible());
+    EXPECT_FALSE(busy.lblPrerusit()->isVisible());
+    session.ui.ShowBusy("Načtení adresáře, čekejte prosím...", true);
+    EXPECT_EQ(busy.lblInfo()->text(), QStringLiteral("Načtení adresáře, čekejte prosím..."));
+    session.context.SetInterruptRequested(false);
+    QTest::mouseClick(busy.lblPrerusit(), Qt::LeftButton);
+    EXPECT_TRUE(session.context.InterruptRequested());
+    session.ui.HideBusy();
+    EXPECT_FALSE(busy.isVisible());
+
+    struct Case
+    {
+        MessageButtons buttons;
+        Qt::Key key;
+        MessageAnswer answer;
+    };
+    const Case cases[] = {{MessageButtons::YesNo, Qt::Key_Return, MessageAnswer::Yes},
+                          {MessageButtons::YesNo, Qt::Key_Escape, MessageAnswer::No},
+                          {MessageButtons::Ok, Qt::Key_Return, MessageAnswer::Ok},
+                          {MessageButtons::Ok, Qt::Key_Escape, MessageAnswer::Ok}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ModalDriver driver;
+        driver.Expect(QStringLiteral("MessageBox"), [&](QWidget* box) { QTest::keyClick(box, c.key); });
+        EXPECT_EQ(session.ui.ShowMessage("Chcete zobrazit nápovědu?", MessageIcon::Question, c.buttons),
+                  c.answer);
+        ASSERT_EQ(driver.Messages().size(), 1u);
+        EXPECT_EQ(driver.Icons()[0], QMessageBox::Question);
+    }
+}
+
+} // namespace
+} // namespace solvenda
