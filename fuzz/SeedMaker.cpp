@@ -306,6 +306,17 @@ void WorkbookTemplateSeeds()
     }
 }
 
+// The host's build dates around the compatibility date, and code-list texts as the list editor
+// writes them.
+void WizardTextSeeds()
+{
+    Seed("wizard_texts", "build_before", "20180930.1");
+    Seed("wizard_texts", "build_after", "20250117");
+    Seed("wizard_texts", "build_invalid", "20181301");
+    Seed("wizard_texts", "codes", "VYR;SLUZ;ŘEŠENÍ;");
+    Seed("wizard_texts", "codes_open_end", "A;;B;C");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -324,5 +335,6 @@ int main(int argc, char** argv)
     HostValueSeeds();
     HostTableSeeds(work);
     WorkbookTemplateSeeds();
+    WizardTextSeeds();
     return 0;
 }

@@ -32,4 +32,8 @@ int FuzzHostTable(const std::uint8_t* data, std::size_t size);
 // An export template (a whole .xlsx, or its workbook and sheet parts) filled from report-like data.
 int FuzzWorkbookTemplate(const std::uint8_t* data, std::size_t size);
 
+// The host's build date of data.ini and the code-list texts of the settings file, as the desktop
+// program reads them.
+int FuzzWizardTexts(const std::uint8_t* data, std::size_t size);
+
 } // namespace solvenda::fuzz

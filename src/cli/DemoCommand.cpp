@@ -1,5 +1,6 @@
 // `demo DATAROOT`: generates a demo host data root to try the program on, and prints how to start
 // the desktop program and the command line on it. Runs without start-up: it makes the data.
+#include "app/SessionContext.h"
 #include "cli/CliCommand.h"
 #include "demo/DemoAgenda.h"
 
@@ -64,7 +65,9 @@ public:
                 password = user.password;
             }
         }
-        out << "desktop program:\n  " << DesktopLaunchCommand(result.yearFolder, password) << '\n';
+        // The desktop program is built beside solvenda-cli.
+        const std::string desktop = SessionContext().ProgramFolder() + "solvenda";
+        out << "desktop program:\n  " << DesktopLaunchCommand(result.yearFolder, password, desktop) << '\n';
         out << "command line:\n  solvenda-cli check --year-folder " << ShellQuote(result.yearFolder.string())
             << " --password " << ShellQuote(password) << " --host-version " << kDemoHostVersion
             << " --config " << kDemoConfigName << '\n';

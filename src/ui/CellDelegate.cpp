@@ -1,0 +1,39 @@
+#include "ui/CellDelegate.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace solvenda {
+
+void CellDelegate::paint(QPainter* painter,
+                         const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const
+{
+    const bool selected = (option.state & QStyle::State_Selected) != 0;
+    const bool active = (option.state & QStyle::State_Active) != 0;
+    const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
+    if (selected) {
+        painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+    }
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    if (decoration.canConvert<QPixmap>()) {
+        const QPixmap picture = decoration.value<QPixmap>();
+        if (!picture.isNull()) {
+            // 1 pixel from the cell's left edge, at its top.
+            painter->drawPixmap(option.rect.topLeft() + QPoint(1, 1), picture);
+        }
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+        return;
+    }
+    const QRect area = option.rect.adjusted(3, 0, -3, 0);
+    const Qt::Alignment alignment =
+        Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setFont(option.font);
+    painter->drawText(
+        area, static_cast<int>(alignment), option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));
+}
+
+} // namespace solvenda
