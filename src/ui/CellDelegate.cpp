@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QWidget>
 
 namespace solvenda {
 
@@ -12,7 +13,14 @@ void CellDelegate::paint(QPainter* painter,
     const bool selected = (option.state & QStyle::State_Selected) != 0;
     const bool active = (option.state & QStyle::State_Active) != 0;
     const QPalette::ColorGroup group = active ? QPalette::Active : QPalette::Inactive;
-    if (selected) {
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    const bool coloured = foreground.canConvert<QColor>() && foreground.value<QColor>().isValid();
+    // A coloured row selected while its grid has no focus keeps its colour as the background.
+    const bool colouredSelection =
+        selected && coloured && option.widget != nullptr && !option.widget->hasFocus();
+    if (colouredSelection) {
+        painter->fillRect(option.rect, foreground.value<QColor>());
+    } else if (selected) {
         painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
     }
     const QVariant decoration = index.data(Qt::DecorationRole);
@@ -30,7 +38,13 @@ void CellDelegate::paint(QPainter* painter,
     const QRect area = option.rect.adjusted(3, 0, -3, 0);
     const Qt::Alignment alignment =
         Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) | Qt::AlignVCenter;
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    if (colouredSelection) {
+        painter->setPen(Qt::white);
+    } else if (selected) {
+        painter->setPen(option.palette.color(group, QPalette::HighlightedText));
+    } else {
+        painter->setPen(coloured ? foreground.value<QColor>() : option.palette.color(group, QPalette::Text));
+    }
     painter->setFont(option.font);
     painter->drawText(
         area, static_cast<int>(alignment), option.fontMetrics.elidedText(text, Qt::ElideRight, area.width()));

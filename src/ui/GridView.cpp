@@ -387,7 +387,9 @@ int SortByField(GridView& grid, MemTable& table, std::string_view field)
     }
     table.SortBy(field);
     grid.SetSortField(std::string(field));
-    grid.Header()->setSortIndicator(grid.Model().ColumnOfField(field), Qt::AscendingOrder);
+    grid.Header()->setSortIndicator(grid.Model().ColumnOfField(field),
+                                    table.GetSortOrder() == SortOrder::Descending ? Qt::DescendingOrder
+                                                                                  : Qt::AscendingOrder);
     return 0;
 }
 

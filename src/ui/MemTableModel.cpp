@@ -83,6 +83,14 @@ QVariant MemTableModel::data(const QModelIndex& index, int role) const
             return ProgramPicture(def.icon);
         }
         return {};
+    case Qt::ForegroundRole:
+        if (m_rowColour) {
+            const QColor colour = m_rowColour(*m_table, index.row());
+            if (colour.isValid()) {
+                return colour;
+            }
+        }
+        return {};
     case Qt::TextAlignmentRole:
         return m_rightAligned[column] ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);

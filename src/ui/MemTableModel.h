@@ -4,10 +4,12 @@
 // done by the MemTable itself; the model only re-reads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QString>
 
 #include "memtable/MemTable.h"
@@ -35,6 +37,11 @@ public:
     const GridColumn& Column(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
     // The model column showing the field (letter case ignored), -1 when none.
     int ColumnOfField(std::string_view field) const;
+    // The text colour of a whole row (Qt::ForegroundRole); an invalid colour keeps the grid's own.
+    void SetRowTextColour(std::function<QColor(const MemTable& table, int row)> colour)
+    {
+        m_rowColour = std::move(colour);
+    }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -57,6 +64,7 @@ private:
     std::vector<int> m_fieldIndex;
     std::vector<bool> m_rightAligned;
     int m_rows = 0;
+    std::function<QColor(const MemTable&, int)> m_rowColour;
 };
 
 } // namespace solvenda

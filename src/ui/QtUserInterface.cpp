@@ -81,14 +81,16 @@ void QtUserInterface::ProcessEvents()
 std::optional<std::string>
 QtUserInterface::InputBox(std::string_view caption, std::string_view prompt, std::string_view defaultValue)
 {
-    bool ok = false;
     QWidget* parent = m_parent ? m_parent.data() : QApplication::activeWindow();
-    const QString value = QInputDialog::getText(
-        parent, ToQString(caption), ToQString(prompt), QLineEdit::Normal, ToQString(defaultValue), &ok);
-    if (!ok) {
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("InputBox"));
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(defaultValue));
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return value.toStdString();
+    return dialog.textValue().toStdString();
 }
 
 int QtUserInterface::OpenWithShell(std::string_view pathOrAddress)

@@ -13,7 +13,9 @@
 #include "ui/ApplicationMinimizer.h"
 #include "ui/Pictures.h"
 #include "ui/QtUserInterface.h"
+#include "ui/TfrmFirmy.h"
 #include "ui/TfrmMain.h"
+#include "ui/TfrmReport.h"
 
 int main(int argc, char** argv)
 {
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
         ui.HideBusy();
         TfrmMain window(context, ui);
         ui.SetParentWindow(&window);
+        InstallResultWindows(window, context, ui);
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             window.move(screen->availableGeometry().center() - window.rect().center());
         }
