@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -83,6 +84,9 @@ GridView::GridView(MemTable& table, std::vector<GridColumn> columns, int frozenC
     m_view->setWordWrap(false);
     m_view->setTabKeyNavigation(false);
     m_view->setAlternatingRowColors(false);
+    // Scrolling by whole columns would scroll the frozen columns away when the cursor follows the
+    // table into the first column after them.
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     QHeaderView* rows = m_view->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
@@ -297,6 +301,11 @@ void GridView::FollowTableCursor(int row)
     m_view->selectionModel()->setCurrentIndex(
         target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(target);
+    if (Header()->visualIndex(column) <= m_frozen) {
+        // The first column after the frozen ones is shown with them, never scrolled past them
+        // (a grid that is not laid out yet would otherwise scroll them away).
+        m_view->horizontalScrollBar()->setValue(0);
+    }
     m_syncing = false;
 }
 

@@ -271,7 +271,10 @@ void DocumentPanelList::PaintPanel(QPainter& painter, int row, const QRect& area
     const int line = metrics.height() + 1;
     const int top = area.top() + 4;
     const int captionWidth = metrics.horizontalAdvance(QStringLiteral("Datum splatnosti:")) + 8;
-    const int column = std::max(240, area.width() / 3);
+    // Two columns of captions and values, the firm's address at the right when there is room.
+    const bool firmShown = area.width() >= 1000;
+    const int firmWidth = firmShown ? 250 : 0;
+    const int column = std::max(240, (area.width() - firmWidth) / 2);
     auto pair =
         [&](int x, int y, const QString& caption, const QString& value, const QColor& colour, bool strong) {
             painter.setFont(normal);
@@ -313,7 +316,7 @@ void DocumentPanelList::PaintPanel(QPainter& painter, int row, const QRect& area
         QRect(x1, top + 4 * line, column, line), Qt::AlignLeft | Qt::AlignVCenter, text(kUpominkyTxt));
 
     const int x2 = x1 + column;
-    if (x2 + 120 < area.right()) {
+    if (firmShown) {
         painter.setFont(normal);
         painter.setPen(QColor(90, 90, 90));
         painter.drawText(
@@ -329,8 +332,8 @@ void DocumentPanelList::PaintPanel(QPainter& painter, int row, const QRect& area
     }
 
     // The timeline strip: one column per delay range, a bar where the document reached it.
-    const QRect strip(
-        x0, top + 5 * line + 2, std::min(area.width() - 16, 9 * 82), area.bottom() - top - 5 * line - 6);
+    const int stripHeight = std::min(area.bottom() - top - 5 * line - 6, 2 * line + 14);
+    const QRect strip(x0, top + 5 * line + 2, std::min(area.width() - 16, 9 * 82), stripHeight);
     if (strip.height() < line) {
         return;
     }

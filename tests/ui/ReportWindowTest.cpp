@@ -158,6 +158,11 @@ TEST_F(ReportWindowTest, OpensSortedWithTheTotalAndTheKindsButtons)
     EXPECT_EQ(window->lblNazevFirmyDoklady()->text().toStdString(),
               firms.FieldByName(rf::kNazevFirmy).AsString());
     EXPECT_EQ(ColumnIndexOfField(*window->grAdresar(), rf::kDiscardEmail), 0);
+    // The icon column is in view, not scrolled away.
+    QHeaderView* header = window->grAdresar()->Header();
+    EXPECT_FALSE(header->isSectionHidden(0));
+    EXPECT_GE(header->sectionSize(0), 19);
+    EXPECT_EQ(header->sectionViewportPosition(0), 0);
     EXPECT_EQ(ColumnIndexOfField(*window->grDokladyFirem(), rd::kIsRemark), 1);
 
     auto morality = Open(ReportKind::PaymentMorality);

@@ -12,17 +12,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "app/Startup.h"
+#include "engine/AnalyzaDokladu.h"
+#include "engine/ReportFirem.h"
+#include "lists/DiscardEmailBuilder.h"
 #include "platform/Locale.h"
 #include "ui/GridView.h"
 #include "ui/Pictures.h"
 #include "ui/QtUserInterface.h"
 #include "ui/TfrmCustomEmailSetting.h"
+#include "ui/TfrmDiscardEmailBuilder.h"
+#include "ui/TfrmDoklady.h"
 #include "ui/TfrmEditorPol.h"
 #include "ui/TfrmFirmy.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
+#include "ui/TfrmRemarkBuilder.h"
+#include "ui/TfrmReport.h"
 #include "ui/TfrmSeznam1.h"
 #include "ui/TfrmWorking.h"
 
@@ -139,6 +147,112 @@ void FirmPicker(SessionContext& context, QtUserInterface& ui, const QString& out
     Save(picker, out, QStringLiteral("TfrmFirmy-analyza"));
 }
 
+// Marks the second firm and one of its documents with every icon, in the report only.
+void MarkEveryIcon(TReportFirem& report)
+{
+    MemTable& firms = report.ReportFirms();
+    if (firms.RecordCount() < 2) {
+        return;
+    }
+    firms.MoveTo(1);
+    firms.Edit();
+    firms.FieldByName(reportfirms::kDiscardEmail).SetBoolean(true);
+    firms.Post();
+    MemTable& documents = report.ReportDocuments();
+    if (documents.RecordCount() > 0) {
+        documents.First();
+        documents.Edit();
+        documents.FieldByName(reportdocuments::kDiscardDoklad).SetBoolean(true);
+        documents.FieldByName(reportdocuments::kIsRemark).SetBoolean(true);
+        documents.Post();
+    }
+}
+
+void Reports(SessionContext& context, QtUserInterface& ui, const QString& out)
+{
+    const std::pair<ReportKind, QString> kinds[] = {
+        {ReportKind::Debtors, QStringLiteral("TfrmReport-dluznici")},
+        {ReportKind::PaymentMorality, QStringLiteral("TfrmReport-moralka")}};
+    for (const auto& [kind, name] : kinds) {
+        TReportFirem report(context, ui);
+        if (report.Build(kind, ui) != 0) {
+            ++g_failures;
+            return;
+        }
+        TfrmReport window(context, ui, report);
+        window.Prepare("ZbyvaUhrPoSpl", "ZbyvaUhr");
+        window.resize(1280, 800);
+        if (kind == ReportKind::Debtors) {
+            MarkEveryIcon(report);
+        }
+        Save(window, out, name);
+        if (kind == ReportKind::Debtors) {
+            window.show();
+            window.HideDocuments();
+            Save(window, out, name + QStringLiteral("-bez-dokladu"));
+            window.show();
+            window.ShowDocuments();
+            window.AnalyzeFirm();
+            Save(window, out, name + QStringLiteral("-analyza"));
+        }
+    }
+}
+
+// One analysis window per rating, from the first firms of the address book that earn each.
+void AnalysisWindows(SessionContext& context, QtUserInterface& ui, const QString& out)
+{
+    TAnalyzaNastaveni& settings = context.AnalysisSettings();
+    settings.SetFiltrUhrPoSpl(true);
+    settings.SetFiltrNeuhrPoSpl(true);
+    settings.SetFiltrUhrVeSpl(true);
+    settings.SetFiltrNeuhrVeSpl(true);
+    TfrmFirmy picker(context, ui);
+    if (picker.LoadFirms(true) != 0) {
+        ++g_failures;
+        return;
+    }
+    MemTable& firms = picker.mtAdresar();
+    bool done[5] = {};
+    for (firms.First(); !firms.Eof(); firms.Next()) {
+        TAnalyzaDokladu analysis(context, ui);
+        analysis.SetFirm(firms.FieldByName("Cislo").AsInteger(),
+                         firms.FieldByName("ICO").AsString(),
+                         firms.FieldByName("ObchNazev").AsString());
+        if (analysis.AnalyzeFirm() != 0) {
+            continue;
+        }
+        const std::optional<AnalysisRating> rating = analysis.Evaluation().rating;
+        if (!rating || done[rating->picture]) {
+            continue;
+        }
+        done[rating->picture] = true;
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new TfrmDoklady(analysis, settings, &host));
+        host.resize(820, 720);
+        Save(host, out, QStringLiteral("TfrmDoklady-hodnoceni%1").arg(rating->picture));
+    }
+    for (int index = 0; index < 5; ++index) {
+        if (!done[index]) {
+            std::cerr << "no firm of the demo agenda has the rating " << index << '\n';
+        }
+    }
+}
+
+void Editors(SessionContext& context, QtUserInterface& ui, const QString& out)
+{
+    TDiscardEmailBuilder list(context.AgendaFolder());
+    list.SetEntries("ucetni@priklad.cz; @vyrazena-domena.cz; Jiří.Šťastný@firma.cz", true, false);
+    TfrmDiscardEmailBuilder emailEditor(list, ui);
+    Save(emailEditor, out, QStringLiteral("TfrmDiscardEmailBuilder"));
+    TfrmRemarkBuilder remarkEditor(
+        "FV-2025-0042",
+        "Zákazník slíbil úhradu do konce měsíce.\nPřípadně domluvit splátkový kalendář "
+        "(paní Šťastná, účtárna).");
+    Save(remarkEditor, out, QStringLiteral("TfrmRemarkBuilder"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -168,8 +282,17 @@ int main(int argc, char** argv)
             return 1;
         }
         Wizard(context, ui, out);
+        // The settings dialogs show filters the reports below must not use.
+        const TAnalyzaNastaveni reportSettings = context.ReportSettings();
         Dialogs(context, ui, out);
+        context.ReportSettings() = reportSettings;
+        TfrmFirmy::SetAnalysisPanel([&context](TAnalyzaDokladu& analysis, QWidget* parent) {
+            return ShowFirmAnalysis(context, analysis, parent);
+        });
         FirmPicker(context, ui, out);
+        Reports(context, ui, out);
+        AnalysisWindows(context, ui, out);
+        Editors(context, ui, out);
         return g_failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "solvenda-screenshots: " << e.what() << '\n';
