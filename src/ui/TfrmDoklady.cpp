@@ -598,6 +598,8 @@ QWidget* TfrmDoklady::CreateListArea()
 
     m_panDoklady = new QWidget(area);
     m_panDoklady->setObjectName(QStringLiteral("panDoklady"));
+    // It covers the hint below it while it is shown.
+    m_panDoklady->setAutoFillBackground(true);
     auto* list = new QVBoxLayout(m_panDoklady);
     list->setContentsMargins(0, 0, 0, 0);
     auto* header = new QWidget(m_panDoklady);

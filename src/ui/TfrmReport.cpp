@@ -335,7 +335,6 @@ QWidget* TfrmReport::CreateFirmArea()
     m_grAdresar->View()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(&m_grAdresar->Model(), &MemTableModel::currentRowMoved, this, [this] { RefreshFirmName(); });
     connect(&m_grAdresar->Model(), &MemTableModel::rowsReread, this, [this] { RefreshFirmName(); });
-    connect(m_grAdresar, &GridView::rowActivated, this, &TfrmReport::AnalyzeFirm);
     return area;
 }
 
