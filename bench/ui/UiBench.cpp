@@ -6,6 +6,11 @@
 // ui_grid_sort_ratio: sorting the firm grid by a click on a column title (the sort, the column
 // move and the repaint), against MemTable's own sort of the same column (goal: at most 1.2).
 //
+// ui_report_open_ratio: opening the report window on that report (sort fields, layouts, the
+// documents linked to the firms, the first screen painted), against building it (goal: at most 0.10).
+// ui_detail_switch_ratio: hiding and showing the documents panel once each, repainted, against one
+// MemTable filter pass over the documents (goal: at most 1.5).
+//
 // Times are the processor time of the process, best of several rounds. The agenda is created once
 // in $SOLVENDA_BENCH_CACHE (shared with bench_report) and reused.
 #include <algorithm>
@@ -27,6 +32,7 @@
 #include "demo/DemoAgenda.h"
 #include "engine/ReportFirem.h"
 #include "ui/GridView.h"
+#include "ui/TfrmReport.h"
 
 namespace solvenda {
 namespace {
@@ -199,9 +205,50 @@ int Run()
         click = std::min(click, Now() - start);
     }
 
+    // The report window on the same report: its opening steps and its first screen.
+    firms.SortBy("");
+    double reportOpen = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        const double start = Now();
+        TfrmReport window(session, ui, report);
+        window.Prepare("ZbyvaUhrPoSpl", "ZbyvaUhr");
+        window.resize(1280, 800);
+        window.show();
+        Paint(window);
+        reportOpen = std::min(reportOpen, Now() - start);
+    }
+
+    // The documents toggle off and on, each repainted, against one filter pass over the documents.
+    MemTable& documents = report.ReportDocuments();
+    double filterPass = 1e30;
+    for (int round = 0; round < kSortRounds; ++round) {
+        documents.SetFilter("DiscardDoklad = False");
+        const double start = Now();
+        documents.SetFiltered(true);
+        documents.RecordCount();
+        filterPass = std::min(filterPass, Now() - start);
+        documents.SetFiltered(false);
+    }
+    TfrmReport window(session, ui, report);
+    window.Prepare("ZbyvaUhrPoSpl", "ZbyvaUhr");
+    window.resize(1280, 800);
+    window.show();
+    Paint(window);
+    double detailSwitch = 1e30;
+    for (int round = 0; round < kSortRounds; ++round) {
+        const double start = Now();
+        window.HideDocuments();
+        Paint(window);
+        window.ShowDocuments();
+        Paint(window);
+        detailSwitch = std::min(detailSwitch, Now() - start);
+    }
+
     std::printf("ui_grid_firms: %d\n", firms.RecordCount());
     std::printf("ui_grid_open_ratio: %.4f\n", open / build);
     std::printf("ui_grid_sort_ratio: %.3f\n", click / own);
+    std::printf("ui_report_open_ratio: %.4f\n", reportOpen / build);
+    std::printf("ui_detail_switch_ratio: %.3f\n", detailSwitch / filterPass);
     return 0;
 }
 
