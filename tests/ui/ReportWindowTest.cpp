@@ -104,10 +104,13 @@ protected:
     ~ReportWindowTest() override
     {
         // The lists belong to the shared demo agenda: every test starts without them.
-        const SessionContext& context = session.context;
-        std::filesystem::remove(std::filesystem::path(context.AgendaFolder()) / "qrplsv_e.tld");
-        for (const char* name : {"qrplsv_d.tld", "qrplsv_r.tld"}) {
-            std::filesystem::remove(std::filesystem::path(context.YearFolder()) / name);
+        const std::filesystem::path agenda = session.context.AgendaFolder();
+        std::filesystem::remove(agenda / "qrplsv_e.tld");
+        for (const auto& year : std::filesystem::directory_iterator(agenda)) {
+            if (year.is_directory()) {
+                std::filesystem::remove(year.path() / "qrplsv_d.tld");
+                std::filesystem::remove(year.path() / "qrplsv_r.tld");
+            }
         }
     }
 
