@@ -228,7 +228,11 @@ TfrmReport::TfrmReport(SessionContext& context, UserInterface& ui, TReportFirem&
 TfrmReport::~TfrmReport()
 {
     ClosePanel();
-    // The report's datasets outlive the window: they must not keep the detail link or the grids.
+    // The report's datasets outlive the window: they must not keep the detail link, the grids or
+    // suspended notifications.
+    if (m_documentsSuspended) {
+        m_report.ReportDocuments().EnableControls();
+    }
     m_report.ReportDocuments().ClearMasterLink();
 }
 
@@ -549,6 +553,10 @@ void TfrmReport::ShowDocuments()
     if (documents.Master() == nullptr) {
         documents.SetMasterLink(m_report.ReportFirms(), rf::kID, rd::kParentID);
     }
+    if (m_documentsSuspended) {
+        m_documentsSuspended = false;
+        documents.EnableControls();
+    }
     if (m_panDokladyFirem->isHidden()) {
         m_panDokladyFirem->show();
         if (m_panDokladyFirem->height() <= 20) {
@@ -563,7 +571,14 @@ void TfrmReport::HideDocuments()
 {
     m_ui.ShowBusy("Nastavení detailu\nčekejte prosím...", false);
     m_btnVisibleDoklady->setText(QStringLiteral("Zobrazit doklady"));
-    m_report.ReportDocuments().ClearMasterLink();
+    MemTable& documents = m_report.ReportDocuments();
+    // The hidden grid does not follow the documents: the view over all of them is built only when
+    // someone reads it, not at every switch.
+    if (!m_documentsSuspended) {
+        m_documentsSuspended = true;
+        documents.DisableControls();
+    }
+    documents.ClearMasterLink();
     m_panDokladyFirem->hide();
     m_ui.HideBusy();
 }

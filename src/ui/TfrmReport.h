@@ -109,6 +109,8 @@ private:
     TReportFirem& m_report;
     std::unique_ptr<TAnalyzaDokladu> m_analysis;
     QWidget* m_analysisWindow = nullptr;
+    // While the documents are hidden their grid's notifications are suspended.
+    bool m_documentsSuspended = false;
 
     GridView* m_grAdresar = nullptr;
     GridView* m_grDokladyFirem = nullptr;

@@ -173,7 +173,6 @@ TEST_F(ReportWindowTest, OpensSortedWithTheTotalAndTheKindsButtons)
     EXPECT_FALSE(morality->btnHelp()->isVisible());
     // Unpaid documents are green, paid ones keep the grid's colour.
     MemTable& documents = report->ReportDocuments();
-    morality->HideDocuments();
     const int paid = documents.FieldIndex(rd::kUhrazeno);
     MemTableModel& model = morality->grDokladyFirem()->Model();
     const int column = model.ColumnOfField(rd::kDoklad);
