@@ -31,5 +31,8 @@ int FuzzHostValue(const std::uint8_t* data, std::size_t size);
 int FuzzHostTable(const std::uint8_t* data, std::size_t size);
 // An export template (a whole .xlsx, or its workbook and sheet parts) filled from report-like data.
 int FuzzWorkbookTemplate(const std::uint8_t* data, std::size_t size);
+// The reminder attachment template (sections and [TableDef]), loaded, its summation turned into
+// text and its tags filled.
+int FuzzAttachmentTemplate(const std::uint8_t* data, std::size_t size);
 
 } // namespace solvenda::fuzz

@@ -1,5 +1,6 @@
 #include "mailing/HtmlTemplate.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <libxml/HTMLparser.h>
@@ -16,6 +17,7 @@ namespace solvenda {
 namespace {
 
 constexpr std::string_view kTableDef = "TableDef";
+constexpr int kMaxColumns = 1000;
 
 bool IsBlockElement(std::string_view name)
 {
@@ -159,7 +161,8 @@ bool THtmlTemplate::LoadTemplate()
 
     Columns.EmptyTable();
     const IniFile ini(resolved);
-    const int count = ini.ReadInteger(kTableDef, "Count", 1);
+    // A count beyond any real table (a damaged file) would only make the run crawl.
+    const int count = std::min(ini.ReadInteger(kTableDef, "Count", 1), kMaxColumns);
     for (int n = 1; n <= count; ++n) {
         const std::string number = std::to_string(n);
         Columns.Append();

@@ -32,7 +32,8 @@ constexpr Target kTargets[] = {{"launch_parameters", FuzzLaunchParameters},
                                {"filter", FuzzFilter},
                                {"host_value", FuzzHostValue},
                                {"host_table", FuzzHostTable},
-                               {"workbook_template", FuzzWorkbookTemplate}};
+                               {"workbook_template", FuzzWorkbookTemplate},
+                               {"attachment_template", FuzzAttachmentTemplate}};
 
 std::vector<fs::path> InputsOf(const fs::path& folder)
 {
