@@ -181,6 +181,8 @@ def main():
     if args.make_certs:
         make_certs(args.make_certs)
         return
+    if args.out:
+        os.makedirs(args.out, exist_ok=True)
     port = free_port()
     if args.drop_in_data:
         serve_dropping(port)
