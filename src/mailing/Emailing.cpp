@@ -256,8 +256,9 @@ std::vector<std::string> TEmailing::AddressProblems()
                             " nemá uvedený e-mail, upomínka na tuto adresu nebude odeslána");
             continue;
         }
+        // Empty pieces (";;", a final ";") are never recipients and not worth a line.
         for (const std::string& piece : SplitAddresses(email)) {
-            if (!IsValidAddress(piece)) {
+            if (!piece.empty() && !IsValidAddress(piece)) {
                 lines.push_back("• e-mailová adresa " + piece + " firmy " + name +
                                 " není platná, upomínka na tuto adresu nebude odeslána");
             }

@@ -19,6 +19,7 @@
 #include "app/SessionContext.h"
 #include "engine/ReportFirem.h"
 #include "host/TempFolder.h"
+#include "lists/DiscardEmailBuilder.h"
 #include "mailing/Emailing.h"
 #include "platform/DateSerial.h"
 #include "platform/Files.h"
@@ -291,6 +292,81 @@ TEST_F(ReminderRun, ADropInTheMiddleOfDataIsAFailureAndNothingIsRecorded)
               std::string::npos)
         << protocol.Text();
     EXPECT_EQ(RunOutcomeStatus(true, 0, 1).style, EmailingStatusStyle::Error);
+}
+
+TEST_F(ReminderRun, ExcludedAndInvalidAddressesAreNoRecipients)
+{
+    SmtpServer server({}, folder.Path() / "mail");
+    TDiscardEmailBuilder excluded(session.AgendaFolder());
+    ASSERT_TRUE(excluded.LoadList());
+    ASSERT_TRUE(excluded.SetEntry("@vyrazena.cz", true, false));
+    ASSERT_TRUE(excluded.SetEntry("jeden@example.cz", true, true));
+    AddFirms({{"Vyřazená", "a@vyrazena.cz; JEDEN@example.cz", {{"1", 1, "Kč"}}},
+              {"Neplatná", "bez-zavinace;;", {{"2", 2, "Kč"}}},
+              {"Smíšená", "x@vyrazena.cz;dobra@example.cz;spatna", {{"3", 3, "Kč"}}}});
+    Configure(server);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(emailing.SentCount, 1);
+    const std::vector<json> messages = server.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0]["rcpt_tos"], json::array({"dobra@example.cz"}));
+    EXPECT_EQ(protocol.Text().find("Vyřazená"), std::string::npos) << protocol.Text();
+    EXPECT_EQ(protocol.Text().find("Neplatná"), std::string::npos);
+
+    std::vector<std::string> problems = emailing.AddressProblems();
+    EXPECT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0],
+              "• e-mailová adresa bez-zavinace firmy Neplatná není platná, upomínka na tuto adresu nebude "
+              "odeslána");
+    TProtokol shown;
+    EXPECT_FALSE(emailing.CheckAddresses([&](const TProtokol& p) {
+        shown = p;
+        return false;
+    }));
+    EXPECT_TRUE(shown.Error);
+    EXPECT_EQ(shown.Caption, "Při kontrole e-mailových adres byly zjištěny tyto chybové stavy:");
+    EXPECT_NE(shown.Text.find("\n\nChcete-li přesto pokračovat, klepněte na tlačítko [OK]."),
+              std::string::npos);
+}
+
+TEST_F(ReminderRun, AStopOnTheAttachmentStillHandsOverWhatWasSent)
+{
+    SmtpServer server({}, folder.Path() / "mail");
+    AddFirms(
+        {{"A", "a@example.cz", {{"1", 1, "Kč"}, {"2", 2, "Kč"}}}, {"B", "b@example.cz", {{"3", 3, "Kč"}}}});
+    Configure(server, {{"TimeoutSending", "1"}});
+    emailing.SetAttachmentFolder((folder.Path() / "tmp").string());
+    emailing.SetReplyTimeout(10);
+    emailing.SetWriteBack(
+        [this](MemTable& sentLog, const TEmailingSetting&) { handedOver = sentLog.RecordCount(); });
+    // Before the second message the attachment's folder turns into a file.
+    emailing.SetPause([this](int) {
+        fs::remove_all(folder.Path() / "tmp");
+        std::ofstream(folder.Path() / "tmp") << "x";
+    });
+    EXPECT_FALSE(emailing.RunReminders("", 0, protocol));
+    EXPECT_EQ(emailing.SentCount, 1);
+    EXPECT_EQ(handedOver, 2);
+    const std::string text = protocol.Text();
+    EXPECT_NE(text.find("došlo k chybě (generátor sestav)."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Dokončeno."), std::string::npos);
+    EXPECT_EQ(RunOutcomeStatus(false, 1, 0).style, EmailingStatusStyle::Error);
+}
+
+TEST_F(ReminderRun, AnInterruptEndsTheLoopAfterTheCurrentFirm)
+{
+    SmtpServer server({}, folder.Path() / "mail");
+    AddFirms({{"A", "a@example.cz", {{"1", 1, "Kč"}}}, {"B", "b@example.cz", {{"2", 2, "Kč"}}}});
+    Configure(server);
+    ui.SetInterruptAction([this] { session.SetInterruptRequested(true); });
+    ui.InterruptAfterProcessEvents(1);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(emailing.SentCount, 1);
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_NE(
+        protocol.Text().find("--- PŘERUŠENO UŽIVATELEM ---\nProbíhá aktualizace dokladů...\n\nDokončeno."),
+        std::string::npos)
+        << protocol.Text();
 }
 
 struct SecurityCase
