@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
+// open + text + close, appended piece by piece (GCC 12 warns falsely on "<" + std::string in
+// release builds).
+std::string Enclosed(std::string_view open, std::string_view text, std::string_view close)
+{
+    std::string out;
+    out.reserve(open.size() + text.size() + close.size());
+    out.append(open).append(text).append(close);
+    return out;
+}
+
 bool IsAscii(std::string_view text)
 {
     for (const char c : text) {
@@ -113,7 +123,7 @@ std::string AddressList(const std::vector<std::string>& addresses)
         if (!list.empty()) {
             list += ",\r\n ";
         }
-        list += "<" + CleanAddress(address) + ">";
+        list += Enclosed("<", CleanAddress(address), ">");
     }
     return list;
 }
@@ -126,7 +136,7 @@ std::string Mailbox(std::string_view name, std::string_view address)
         text = IsAscii(clean) ? QuotedString(clean) : EncodeHeaderWord(clean);
         text += ' ';
     }
-    return text + "<" + CleanAddress(address) + ">";
+    return text + Enclosed("<", CleanAddress(address), ">");
 }
 
 void AttachmentPart(std::string& out, const MailAttachment& attachment, std::string_view boundary)
@@ -134,7 +144,7 @@ void AttachmentPart(std::string& out, const MailAttachment& attachment, std::str
     const std::string name = OneHeaderLine(attachment.fileName);
     out += "--" + std::string(boundary) + "\r\n";
     out += "Content-Type: " + OneHeaderLine(attachment.contentType) + ";\r\n name=";
-    out += IsAscii(name) ? QuotedString(name) : "\"" + EncodeHeaderWord(name) + "\"";
+    out += IsAscii(name) ? QuotedString(name) : Enclosed("\"", EncodeHeaderWord(name), "\"");
     out += "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment;\r\n ";
     out += IsAscii(name) ? "filename=" + QuotedString(name) : "filename*=UTF-8''" + PercentEncode(name);
     out += "\r\n\r\n";
@@ -413,7 +423,8 @@ SmtpResult SendSmtp(const SmtpRequest& request)
     char errorBuffer[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> recipients;
     for (const std::string& recipient : request.recipients) {
-        curl_slist* list = curl_slist_append(recipients.get(), ("<" + CleanAddress(recipient) + ">").c_str());
+        curl_slist* list =
+            curl_slist_append(recipients.get(), Enclosed("<", CleanAddress(recipient), ">").c_str());
         if (list == nullptr) {
             result.error = "nedostatek paměti";
             return result;
@@ -422,7 +433,7 @@ SmtpResult SendSmtp(const SmtpRequest& request)
         recipients.reset(list);
     }
     const std::string url = ServerUrl(request);
-    const std::string sender = "<" + CleanAddress(request.sender) + ">";
+    const std::string sender = Enclosed("<", CleanAddress(request.sender), ">");
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
