@@ -124,7 +124,26 @@ TEST_F(RemindCommand, AnswersDecideAndTheExitStatusTellsTheOutcome)
     SmtpServer refusing({"--refuse", first}, folder.Path() / "mail2");
     Configure(refusing.port);
     EXPECT_EQ(Cli({"--yes", "remind"}), 3) << out;
-    EXPECT_NE(err.find("Operace byla dokončena, některé e-maily však nebylo možné odeslat"), std::string::npos);
+    EXPECT_NE(err.find("Operace byla dokončena, některé e-maily však nebylo možné odeslat"),
+              std::string::npos);
+}
+
+TEST_F(RemindCommand, TheEnvironmentsPasswordReplacesTheStoredOne)
+{
+    SmtpServer server({"--auth", "ucet:spravne"}, folder.Path() / "mail");
+    const fs::path printForms = folder.Path() / "data" / "QRP" / "Solvaz" / "PrintFrm";
+    fs::create_directories(printForms);
+    fs::copy_file(fs::path(SOLVENDA_PRINT_FORMS_DIR) / "_attach.dat", printForms / "_attach.dat");
+    Configure(server.port,
+              {"--set", "SMTPAuth=1", "--set", "SMTPUserName=ucet", "--set", "SMTPUserPwd=stare"});
+    EXPECT_EQ(Cli({"--yes", "remind", "--test", "ja@moje.cz", "--count", "1"}), 1);
+    EXPECT_NE(out.find("Error: SMTP.Login Failed"), std::string::npos) << out;
+    setenv("SOLVENDA_SMTP_PASSWORD", "spravne", 1);
+    const int status = Cli({"--yes", "remind", "--test", "ja@moje.cz", "--count", "1"});
+    unsetenv("SOLVENDA_SMTP_PASSWORD");
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(server.Messages().size(), 1u);
+    EXPECT_EQ(out.find("spravne"), std::string::npos);
 }
 
 } // namespace
