@@ -239,14 +239,56 @@ const std::vector<std::string_view>& TEmailingSetting::KeyNames()
     return names;
 }
 
+namespace {
+
+// The keys whose value is a plain text or a flag; the others are handled one by one.
+struct TextKey
+{
+    std::string_view name; // upper case
+    std::string TEmailingSetting::*field;
+    bool trimmed;
+};
+
+struct FlagKey
+{
+    std::string_view name;
+    bool TEmailingSetting::*field;
+};
+
+constexpr TextKey kTextKeys[] = {
+    {"SUBJECT", &TEmailingSetting::Subject, false},
+    {"CARBONCOPY", &TEmailingSetting::CarbonCopy, false},
+    {"SMTPHOST", &TEmailingSetting::SMTPHost, true},
+    {"SMTPPORT", &TEmailingSetting::SMTPPort, true},
+    {"SMTPUSERNAME", &TEmailingSetting::SMTPUserName, false},
+    {"SMTPUSERPWD", &TEmailingSetting::SMTPUserPwd, false},
+    {"SMTPSENDERNAME", &TEmailingSetting::SMTPSenderName, false},
+    {"SMTPSENDEREMAIL", &TEmailingSetting::SMTPSenderEmail, true},
+    {"ATTACHREPNAME", &TEmailingSetting::AttachRepName, true},
+    {"SMTPCAFILE", &TEmailingSetting::SMTPCAFile, true},
+};
+
+constexpr FlagKey kFlagKeys[] = {
+    {"ADDATTACHMENT", &TEmailingSetting::AddAttachment},
+    {"LOGDATETOINTERNALNOTE", &TEmailingSetting::LogDateToInternalNote},
+    {"LOGDATETOMONEY", &TEmailingSetting::LogDateToMoney},
+};
+
+} // namespace
+
 std::optional<std::string> TEmailingSetting::ValueOf(std::string_view key) const
 {
-    const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     const std::string k = UpperCaseCz(key);
-    if (k == "SUBJECT")
-        return Subject;
-    if (k == "CARBONCOPY")
-        return CarbonCopy;
+    for (const TextKey& text : kTextKeys) {
+        if (k == text.name) {
+            return this->*text.field;
+        }
+    }
+    for (const FlagKey& flag : kFlagKeys) {
+        if (k == flag.name) {
+            return std::string(this->*flag.field ? "1" : "0");
+        }
+    }
     if (k == "BODY") {
         std::string text;
         for (const std::string& line : SplitBodyLines(Body)) {
@@ -254,104 +296,74 @@ std::optional<std::string> TEmailingSetting::ValueOf(std::string_view key) const
         }
         return text;
     }
-    if (k == "ADDATTACHMENT")
-        return flag(AddAttachment);
-    if (k == "SMTPHOST")
-        return SMTPHost;
-    if (k == "SMTPPORT")
-        return SMTPPort;
-    if (k == "SMTPAUTH")
-        return flag(SMTPAuth);
-    if (k == "SMTPUSERNAME")
-        return SMTPUserName;
-    if (k == "SMTPUSERPWD")
-        return SMTPUserPwd;
-    if (k == "SMTPSENDERNAME")
-        return SMTPSenderName;
-    if (k == "SMTPSENDEREMAIL")
-        return SMTPSenderEmail;
-    if (k == "SMTPSECURITYTYPE")
+    if (k == "SMTPAUTH") {
+        return std::string(SMTPAuth ? "1" : "0");
+    }
+    if (k == "SMTPSECURITYTYPE") {
         return std::to_string(SMTPSecurityType);
-    if (k == "TIMEOUTSENDING")
+    }
+    if (k == "TIMEOUTSENDING") {
         return std::to_string(TimeoutSending);
-    if (k == "LOGDATETOINTERNALNOTE")
-        return flag(LogDateToInternalNote);
-    if (k == "LOGDATETOMONEY")
-        return flag(LogDateToMoney);
-    if (k == "ATTACHREPNAME")
-        return AttachRepName;
-    if (k == "SMTPCAFILE")
-        return SMTPCAFile;
+    }
     return std::nullopt;
 }
 
 std::optional<std::string> TEmailingSetting::SetValue(std::string_view key, std::string_view value)
 {
     const std::string k = UpperCaseCz(key);
-    const auto setFlag = [&](bool& field) -> std::optional<std::string> {
-        const auto parsed = ParseBool(value);
-        if (!parsed) {
-            return std::string(key) + ": expected 1 or 0";
+    for (const TextKey& text : kTextKeys) {
+        if (k == text.name) {
+            this->*text.field = text.trimmed ? TrimText(value) : value;
+            return std::nullopt;
         }
-        field = *parsed;
-        return std::nullopt;
-    };
-    if (k == "SUBJECT")
-        Subject = value;
-    else if (k == "CARBONCOPY")
-        CarbonCopy = value;
-    else if (k == "BODY") {
+    }
+    const std::optional<bool> flag = ParseBool(value);
+    for (const FlagKey& flagKey : kFlagKeys) {
+        if (k == flagKey.name) {
+            if (!flag) {
+                return std::string(key) + ": expected 1 or 0";
+            }
+            this->*flagKey.field = *flag;
+            return std::nullopt;
+        }
+    }
+    if (k == "BODY") {
         Body.clear();
         for (const std::string& line : SplitBodyLines(value)) {
             Body += line + "\r\n";
         }
-    } else if (k == "ADDATTACHMENT")
-        return setFlag(AddAttachment);
-    else if (k == "SMTPHOST")
-        SMTPHost = TrimText(value);
-    else if (k == "SMTPPORT")
-        SMTPPort = TrimText(value);
-    else if (k == "SMTPAUTH") {
-        const auto error = setFlag(SMTPAuth);
+        return std::nullopt;
+    }
+    if (k == "SMTPAUTH") {
+        if (!flag) {
+            return std::string(key) + ": expected 1 or 0";
+        }
+        SMTPAuth = *flag;
+        // Without authentication the connection is plain, as the dialog keeps it.
         if (!SMTPAuth) {
             SMTPSecurityType = 0;
         }
-        return error;
-    } else if (k == "SMTPUSERNAME")
-        SMTPUserName = value;
-    else if (k == "SMTPUSERPWD")
-        SMTPUserPwd = value;
-    else if (k == "SMTPSENDERNAME")
-        SMTPSenderName = value;
-    else if (k == "SMTPSENDEREMAIL")
-        SMTPSenderEmail = TrimText(value);
-    else if (k == "SMTPSECURITYTYPE") {
-        const auto parsed = ParseInt(value);
-        if (!parsed || *parsed < 0 || *parsed > 2) {
+        return std::nullopt;
+    }
+    const std::optional<int> number = ParseInt(value);
+    if (k == "SMTPSECURITYTYPE") {
+        if (!number || *number < 0 || *number > 2) {
             return std::string(key) + ": expected 0 (none), 1 (Auto TLS) or 2 (Full SSL)";
         }
-        if (*parsed != 0 && !SMTPAuth) {
+        if (*number != 0 && !SMTPAuth) {
             return std::string(key) + ": a secured connection needs SMTPAuth=1";
         }
-        SMTPSecurityType = static_cast<std::uint8_t>(*parsed);
-    } else if (k == "TIMEOUTSENDING") {
-        const auto parsed = ParseInt(value);
-        if (!parsed || *parsed < 0 || *parsed > 60) {
+        SMTPSecurityType = static_cast<std::uint8_t>(*number);
+        return std::nullopt;
+    }
+    if (k == "TIMEOUTSENDING") {
+        if (!number || *number < 0 || *number > 60) {
             return std::string(key) + ": expected seconds from 0 to 60";
         }
-        TimeoutSending = *parsed;
-    } else if (k == "LOGDATETOINTERNALNOTE")
-        return setFlag(LogDateToInternalNote);
-    else if (k == "LOGDATETOMONEY")
-        return setFlag(LogDateToMoney);
-    else if (k == "ATTACHREPNAME")
-        AttachRepName = TrimText(value);
-    else if (k == "SMTPCAFILE")
-        SMTPCAFile = TrimText(value);
-    else {
-        return "unknown key " + std::string(key);
+        TimeoutSending = *number;
+        return std::nullopt;
     }
-    return std::nullopt;
+    return "unknown key " + std::string(key);
 }
 
 } // namespace solvenda
