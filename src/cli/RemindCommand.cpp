@@ -27,7 +27,16 @@ public:
     explicit StreamProtocol(std::ostream& out)
         : m_out(out)
     {}
-    void AddLine(std::string_view line) override { m_out << line << std::endl; }
+    // A transcript's CR LF line ends become the terminal's.
+    void AddLine(std::string_view line) override
+    {
+        for (const char c : line) {
+            if (c != '\r') {
+                m_out << c;
+            }
+        }
+        m_out << std::endl;
+    }
 
 private:
     std::ostream& m_out;

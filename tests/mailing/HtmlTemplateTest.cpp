@@ -108,6 +108,17 @@ TEST(MailMessage, HeaderValuesStayOnTheirLine)
     EXPECT_NE(data.find("\r\n=2Et"), std::string::npos);
 }
 
+TEST(MailMessage, AttachmentNamesOutsideAsciiFollowRfc2231)
+{
+    MailMessage message;
+    message.senderAddress = "a@b.cz";
+    message.attachments = {{"přehled.html", "text/html; charset=windows-1250", "<p>x</p>"}};
+    const std::string data = ComposeMessage(message, "b");
+    EXPECT_NE(data.find("filename*=UTF-8''p%C5%99ehled.html"), std::string::npos) << data;
+    EXPECT_NE(data.find("Content-Transfer-Encoding: base64\r\n"), std::string::npos);
+    EXPECT_NE(data.find("PHA+eDwvcD4=\r\n--b--\r\n"), std::string::npos) << data;
+}
+
 TEST(MailMessage, EncodingPieces)
 {
     EXPECT_EQ(QuotedPrintable("a=b \r\nč"), "a=3Db=20\r\n=C4=8D");
