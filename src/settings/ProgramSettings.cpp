@@ -192,6 +192,8 @@ template <typename... Visitors> struct Overloaded : Visitors...
 {
     using Visitors::operator()...;
 };
+// clang 14 (the fuzzing build) does not deduce an aggregate's template arguments by itself.
+template <typename... Visitors> Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 void SaveAnalysisSettings(Writer& w, const char* s, const TAnalyzaNastaveni& n)
 {
