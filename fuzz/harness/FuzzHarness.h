@@ -34,5 +34,8 @@ int FuzzWorkbookTemplate(const std::uint8_t* data, std::size_t size);
 // The reminder attachment template (sections and [TableDef]), loaded, its summation turned into
 // text and its tags filled.
 int FuzzAttachmentTemplate(const std::uint8_t* data, std::size_t size);
+// The agenda's e-mail settings file (qrplsv_s.tld), read, written and read again, and the encoded
+// password form.
+int FuzzEmailSettings(const std::uint8_t* data, std::size_t size);
 
 } // namespace solvenda::fuzz

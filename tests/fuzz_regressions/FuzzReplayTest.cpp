@@ -33,7 +33,8 @@ constexpr Target kTargets[] = {{"launch_parameters", FuzzLaunchParameters},
                                {"host_value", FuzzHostValue},
                                {"host_table", FuzzHostTable},
                                {"workbook_template", FuzzWorkbookTemplate},
-                               {"attachment_template", FuzzAttachmentTemplate}};
+                               {"attachment_template", FuzzAttachmentTemplate},
+                               {"email_settings", FuzzEmailSettings}};
 
 std::vector<fs::path> InputsOf(const fs::path& folder)
 {
