@@ -42,6 +42,19 @@ int HexDigit(char c)
     return -1;
 }
 
+// A value on one line of the file: a CR or LF inside it would end the line (or be lost), so it
+// is stored as a blank.
+std::string OneLine(std::string_view value)
+{
+    std::string line(value);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
 std::string BodyLineKey(std::size_t number)
 {
     return "Body" + std::to_string(number);
@@ -177,7 +190,8 @@ bool TEmailingSetting::ReadSettings()
 bool TEmailingSetting::WriteSettings()
 {
     const std::string s(kEmailingSection);
-    std::vector<IniFile::Entry> entries = {{s, "Subject", Subject}, {s, "CarbonCopy", CarbonCopy}};
+    std::vector<IniFile::Entry> entries = {{s, "Subject", OneLine(Subject)},
+                                           {s, "CarbonCopy", OneLine(CarbonCopy)}};
     const std::vector<std::string> lines = SplitBodyLines(Body);
     entries.push_back({s, "BodyLinesCount", std::to_string(lines.size())});
     for (std::size_t n = 1; n <= lines.size(); ++n) {
@@ -186,25 +200,25 @@ bool TEmailingSetting::WriteSettings()
     const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     const std::vector<IniFile::Entry> rest = {
         {s, "AddAttachment", flag(AddAttachment)},
-        {s, "SMTPHost", SMTPHost},
-        {s, "SMTPPort", SMTPPort},
+        {s, "SMTPHost", OneLine(SMTPHost)},
+        {s, "SMTPPort", OneLine(SMTPPort)},
         {s, "SMTPAuth", flag(SMTPAuth)},
-        {s, "SMTPUserName", SMTPUserName},
+        {s, "SMTPUserName", OneLine(SMTPUserName)},
         {s, "SMTPUserPwd", TCustomEncoding::Encode(SMTPUserPwd)},
-        {s, "SMTPSenderName", SMTPSenderName},
-        {s, "SMTPSenderEmail", SMTPSenderEmail},
+        {s, "SMTPSenderName", OneLine(SMTPSenderName)},
+        {s, "SMTPSenderEmail", OneLine(SMTPSenderEmail)},
         {s, "SMTPSecurityType", std::to_string(SMTPSecurityType)},
         {s, "TimeoutSending", std::to_string(TimeoutSending)},
         {s, "LogDateToInternalNote", flag(LogDateToInternalNote)},
         {s, "LogDateToMoney", flag(LogDateToMoney)},
-        {s, "AttachRepName", AttachRepName},
+        {s, "AttachRepName", OneLine(AttachRepName)},
     };
     entries.insert(entries.end(), rest.begin(), rest.end());
     // The CA key is written only where one is set, so files of installations without it stay as
     // they were.
     IniFile ini(m_file);
     if (!SMTPCAFile.empty() || ini.ValueExists(s, "SMTPCAFile")) {
-        entries.push_back({s, "SMTPCAFile", SMTPCAFile});
+        entries.push_back({s, "SMTPCAFile", OneLine(SMTPCAFile)});
     }
     ini.WriteStrings(entries);
     return true;
@@ -313,7 +327,7 @@ std::optional<std::string> TEmailingSetting::SetValue(std::string_view key, std:
     const std::string k = UpperCaseCz(key);
     for (const TextKey& text : kTextKeys) {
         if (k == text.name) {
-            this->*text.field = text.trimmed ? TrimText(value) : value;
+            this->*text.field = OneLine(text.trimmed ? TrimText(value) : value);
             return std::nullopt;
         }
     }
