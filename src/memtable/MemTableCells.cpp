@@ -140,7 +140,10 @@ bool IsAscii(std::string_view text)
 
 std::string TwoDigits(int value)
 {
-    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+    // Appended rather than "0" + text: GCC 12 warns (-Wrestrict) about that in release builds.
+    std::string text = value < 10 ? "0" : "";
+    text += std::to_string(value);
+    return text;
 }
 
 std::string PlainDate(double serial)
@@ -148,7 +151,12 @@ std::string PlainDate(double serial)
     std::string text = FormatShortDate(serial);
     const TimeOfDay time = DecodeTime(serial);
     if (time.hour != 0 || time.minute != 0 || time.second != 0) {
-        text += " " + std::to_string(time.hour) + ":" + TwoDigits(time.minute) + ":" + TwoDigits(time.second);
+        text += ' ';
+        text += std::to_string(time.hour);
+        text += ':';
+        text += TwoDigits(time.minute);
+        text += ':';
+        text += TwoDigits(time.second);
     }
     return text;
 }
