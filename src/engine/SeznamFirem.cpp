@@ -1,14 +1,10 @@
 #include "engine/SeznamFirem.h"
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
-#include <tuple>
-#include <vector>
 
 #include "host/HostError.h"
 #include "host/HostSchema.h"
@@ -48,49 +44,6 @@ std::int64_t MillisecondOfDay(DateSerial serial)
 {
     const double fraction = serial - Trunc(serial);
     return std::llround(std::fabs(fraction) * static_cast<double>(kMillisecondsPerDay));
-}
-
-// The firm table's fields of one address-book record, as read during a refresh.
-struct ChangedFirm
-{
-    DateSerial datPor = 0;
-    DateSerial timPor = 0;
-    std::size_t order = 0; // place in stored order
-    std::array<HostValue, std::size(kFirmFields)> values;
-};
-
-using FirmFieldIndexes = std::array<int, std::size(kFirmFields)>;
-
-FirmFieldIndexes FirmFieldIndexesOf(const MemTable& firms)
-{
-    FirmFieldIndexes indexes{};
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-        indexes[i] = firms.FieldIndex(kFirmFields[i].name);
-        if (indexes[i] < 0) {
-            throw MemTableUsageError("the firm table has no field " + std::string(kFirmFields[i].name));
-        }
-    }
-    return indexes;
-}
-
-// Edits the current row when found, else appends one, and posts the firm's values.
-template <typename ValueOf>
-void CopyFirmValues(MemTable& firms, const FirmFieldIndexes& indexes, bool found, ValueOf valueOf)
-{
-    if (found) {
-        firms.Edit();
-    } else {
-        firms.Append();
-    }
-    for (std::size_t i = 0; i < std::size(kFirmFields); ++i) {
-        const HostValue value = valueOf(i);
-        if (kFirmFields[i].size == 0) {
-            firms.Fields(indexes[i]).SetInteger(value.AsInteger());
-        } else {
-            firms.Fields(indexes[i]).SetString(value.AsString());
-        }
-    }
-    firms.Post();
 }
 
 } // namespace
@@ -209,69 +162,20 @@ int TSeznamFirem::SaveCache(const MemTable& firms, DateSerial stamp) const
 
 void TSeznamFirem::CopyFirmRow(MemTable& firms, TBFTable& addressBook, bool found)
 {
-    CopyFirmValues(firms, FirmFieldIndexesOf(firms), found, [&](std::size_t i) {
-        return addressBook.Value(kFirmFields[i].name);
-    });
-}
-
-void TSeznamFirem::RefreshFromAddressBook(MemTable& firms,
-                                          TBFTable& addressBook,
-                                          DateSerial cachedDate,
-                                          std::int64_t cachedTime)
-{
-    // No index backs the stamp in the host's file, and the program never makes one there, so the
-    // records are scanned in stored order reading only the stamp; the few changed ones are read
-    // whole and then applied newest first, as a walk of the stamp index from its end would.
-    std::vector<ChangedFirm> changed;
-    const FieldHandle datPorField = addressBook.Field(adresarf::kDatPor);
-    const FieldHandle timPorField = addressBook.Field(adresarf::kTimPor);
-    std::array<FieldHandle, std::size(kFirmFields)> fields{};
-    bool anyChanged = false;
-    std::size_t order = 0;
-    for (int moved = addressBook.First(); moved == kBfOk; moved = addressBook.Next(), ++order) {
-        const DateSerial datPor = addressBook.Value(datPorField).AsDouble();
-        const DateSerial day = Trunc(datPor);
-        if (order % 100 == 0) {
-            m_ui.ProcessEvents();
-            if (m_session.InterruptRequested()) {
-                return;
-            }
-        }
-        if (day < cachedDate) {
-            continue;
-        }
-        const DateSerial timPor = addressBook.Value(timPorField).AsDouble();
-        if (day == cachedDate && MillisecondOfDay(timPor) < cachedTime) {
-            continue;
-        }
-        if (!anyChanged) {
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                fields[i] = addressBook.Field(kFirmFields[i].name);
-            }
-            anyChanged = true;
-        }
-        ChangedFirm firm{datPor, timPor, order, {}};
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            firm.values[i] = addressBook.Value(fields[i]);
-        }
-        changed.push_back(std::move(firm));
+    if (found) {
+        firms.Edit();
+    } else {
+        firms.Append();
     }
-    std::sort(changed.begin(), changed.end(), [](const ChangedFirm& a, const ChangedFirm& b) {
-        return std::tie(a.datPor, a.timPor, a.order) > std::tie(b.datPor, b.timPor, b.order);
-    });
-
-    const FirmFieldIndexes indexes = FirmFieldIndexesOf(firms);
-    int counter = 0;
-    for (const ChangedFirm& firm : changed) {
-        const bool found = firms.Locate(adresarf::kCislo, firm.values[0].AsInteger());
-        CopyFirmValues(firms, indexes, found, [&](std::size_t i) { return firm.values[i]; });
-        if (counter++ % 100 == 0) {
-            m_ui.ProcessEvents();
-            if (m_session.InterruptRequested()) {
-                return;
-            }
+    for (const auto& field : kFirmFields) {
+        const HostValue value = addressBook.Value(field.name);
+        if (field.size == 0) {
+            firms.FieldByName(field.name).SetInteger(value.AsInteger());
+        } else {
+            firms.FieldByName(field.name).SetString(value.AsString());
         }
     }
+    firms.Post();
 }
 
 int TSeznamFirem::LoadFirms(bool useCache, MemTable& firms)
@@ -319,8 +223,7 @@ int TSeznamFirem::LoadFirms(bool useCache, MemTable& firms)
                              MessageButtons::Ok);
             return -1;
         }
-        if (addressBook.SetIndex(cacheUsable ? adresarf::kIndexDatPor : adresarf::kIndexCislo) != kBfOk ||
-            (cacheUsable && addressBook.SetIndex("") != kBfOk)) {
+        if (addressBook.SetIndex(cacheUsable ? adresarf::kIndexDatPor : adresarf::kIndexCislo) != kBfOk) {
             m_ui.HideBusy();
             m_ui.ShowMessage("Nastala chyba při nastavení indexu v " + path + ".DAT",
                              MessageIcon::Error,
@@ -332,7 +235,31 @@ int TSeznamFirem::LoadFirms(bool useCache, MemTable& firms)
         if (recordCount >= 1) {
             int counter = 0;
             if (cacheUsable) {
-                RefreshFromAddressBook(firms, addressBook, cachedDate, cachedTime);
+                // Newest first, down to the first record stamped before the cached minute.
+                addressBook.Last();
+                for (;;) {
+                    const DateSerial datPor = Trunc(addressBook.Value(adresarf::kDatPor).AsDouble());
+                    if (datPor < cachedDate) {
+                        break;
+                    }
+                    if (datPor == cachedDate &&
+                        MillisecondOfDay(addressBook.Value(adresarf::kTimPor).AsDouble()) < cachedTime) {
+                        break;
+                    }
+                    const bool found =
+                        firms.Locate(adresarf::kCislo, addressBook.Value(adresarf::kCislo).AsInteger());
+                    CopyFirmRow(firms, addressBook, found);
+                    if (counter % 100 == 0) {
+                        m_ui.ProcessEvents();
+                        if (m_session.InterruptRequested()) {
+                            break;
+                        }
+                    }
+                    ++counter;
+                    if (addressBook.Prior() == kBfEnd) {
+                        break;
+                    }
+                }
             } else {
                 addressBook.First();
                 for (;;) {

@@ -8,7 +8,6 @@
 // A damaged or foreign cache simply turns into a full read; writing the cache never fails a load.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,12 +72,6 @@ public:
     static void CopyFirmRow(MemTable& firms, TBFTable& addressBook, bool found);
 
 private:
-    // The refresh from a usable cache: every address-book record stamped in or after the cached
-    // minute, newest first, updates its firm's row or adds one. Stops early on an interrupt.
-    void RefreshFromAddressBook(MemTable& firms,
-                                TBFTable& addressBook,
-                                DateSerial cachedDate,
-                                std::int64_t cachedTime);
     std::string CachePath(std::string_view fileName) const;
 
     SessionContext& m_session;
