@@ -11,12 +11,17 @@
 // firmlist_cache_ratio: the firm list loaded with a usable cache after 100 address-book records
 // were changed, against a full read of the address book.
 //
+// report_scaling_exponent: the debtors report on a 100,000-document agenda (10,000 firms) and on
+// the large one; the exponent of the power law through both (1.0: the cost grows linearly with the
+// data). Best of several rounds each.
+//
 // report_bytes_per_document: the peak of the heap (C++ allocations and SQLite's own) while the
 // debtors report is built, above what was in use before, per document taken into the report.
 //
 // Times are the processor time of the process: the machine is shared, and waiting for a processor
 // is no cost of either side. The agendas are created once in $SOLVENDA_BENCH_CACHE and reused.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +126,8 @@ constexpr int kLargeDocuments = 1000000;
 constexpr int kLargeFirms = 100000;
 constexpr int kSmallDocuments = 10000;
 constexpr int kSmallFirms = kSmallDocuments * kLargeFirms / kLargeDocuments;
+constexpr int kMediumDocuments = 100000;
+constexpr int kMediumFirms = kLargeFirms / (kLargeDocuments / kMediumDocuments);
 constexpr int kChangedFirms = 100;
 constexpr int kRounds = 3;
 
@@ -401,12 +408,15 @@ int Run()
     fs::create_directories(cache);
     const Agenda large = LoadOrCreateAgenda(cache, "report-1000000", kLargeDocuments, kLargeFirms);
     const Agenda small = LoadOrCreateAgenda(cache, "report-10000", kSmallDocuments, kSmallFirms);
+    const Agenda medium = LoadOrCreateAgenda(cache, "report-100000", kMediumDocuments, kMediumFirms);
 
     QuietUserInterface ui;
     SessionContext largeSession;
     StartSession(largeSession, ui, large, cache);
     SessionContext smallSession;
     StartSession(smallSession, ui, small, cache);
+    SessionContext mediumSession;
+    StartSession(mediumSession, ui, medium, cache);
 
     Sink sink;
     TimeSqlScan(large, sink); // brings the files into the page cache
@@ -427,6 +437,15 @@ int Run()
             std::min(morality, BuildReport(largeSession, ui, ReportKind::PaymentMorality, sink).seconds);
     }
 
+    BuildReport(mediumSession, ui, ReportKind::Debtors, sink);
+    double mediumDebtors = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        mediumDebtors =
+            std::min(mediumDebtors, BuildReport(mediumSession, ui, ReportKind::Debtors, sink).seconds);
+    }
+    const double scalingExponent =
+        std::log(debtors / mediumDebtors) / std::log(static_cast<double>(kLargeDocuments) / kMediumDocuments);
+
     const std::vector<FirmRef> firms = SomeFirms(small);
     TimeAnalyses(smallSession, ui, firms, sink);
     TimeAnalyses(largeSession, ui, firms, sink);
@@ -445,27 +464,31 @@ int Run()
         fromCache = std::min(fromCache, TimeFirmList(largeSession, ui, true, sink));
     }
 
-    std::fprintf(stderr,
-                 "(checksum %.0f %zu; sql %.3f s, debtors %.3f s, morality %.3f s; %d debtor documents, "
-                 "peak %zu bytes; analysis %.2f ms vs %.2f ms over %zu firms; firm list %.3f s full, "
-                 "%.3f s from the cache)\n",
-                 sink.sum,
-                 sink.bytes,
-                 sql,
-                 debtors,
-                 morality,
-                 debtorDocuments,
-                 peakBytes,
-                 largeAnalysis * 1e3,
-                 smallAnalysis * 1e3,
-                 firms.size(),
-                 fullRead,
-                 fromCache);
+    std::fprintf(
+        stderr,
+        "(checksum %.0f %zu; sql %.3f s, debtors %.3f s (%.3f s at 100,000 documents), morality %.3f s; "
+        "%d debtor documents, "
+        "peak %zu bytes; analysis %.2f ms vs %.2f ms over %zu firms; firm list %.3f s full, "
+        "%.3f s from the cache)\n",
+        sink.sum,
+        sink.bytes,
+        sql,
+        debtors,
+        mediumDebtors,
+        morality,
+        debtorDocuments,
+        peakBytes,
+        largeAnalysis * 1e3,
+        smallAnalysis * 1e3,
+        firms.size(),
+        fullRead,
+        fromCache);
     std::fflush(stderr);
     std::printf("report_debtors_ratio: %.2f\n", debtors / sql);
     std::printf("report_morality_ratio: %.2f\n", morality / sql);
     std::printf("analysis_size_ratio: %.2f\n", largeAnalysis / smallAnalysis);
     std::printf("firmlist_cache_ratio: %.3f\n", fromCache / fullRead);
+    std::printf("report_scaling_exponent: %.3f\n", scalingExponent);
     std::printf("report_bytes_per_document: %.0f\n",
                 static_cast<double>(peakBytes) / std::max(1, debtorDocuments));
     return 0;

@@ -5,11 +5,13 @@
 // the fields a report reads), against the same columns of the same files read by one plain SQL
 // statement in the same order. Best of several rounds each.
 //
-// tbftable_seek_size_ratio: Seek of one firm plus the walk of its documents (while the firm key
-// matches) in every document table of every year, per firm, on the large agenda against the same
-// on a 10,000-document agenda with as many documents per firm.
+// tbftable_seek_ratio: Seek of one firm plus the walk of its documents (while the firm key
+// matches) in every document table of every year, through TBFTable handles kept open, against
+// plain SQL doing the same seeks on the same files: one prepared statement per table that selects
+// the firm's documents in index order, bound and stepped per firm. Both on the large agenda, so
+// the depth of SQLite's b-trees weighs on both sides alike.
 //
-// The agendas are created once in $SOLVENDA_BENCH_CACHE and reused.
+// The agenda is created once in $SOLVENDA_BENCH_CACHE and reused.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -269,6 +271,62 @@ private:
     std::vector<Source> m_sources;
 };
 
+// The same lookups by plain SQL: per table one statement over the columns the TBFTable side
+// reads, for one firm, in index order.
+class SqlFirmLookups
+{
+public:
+    explicit SqlFirmLookups(const Agenda& agenda)
+        : m_firms(FirmNumbers(agenda))
+    {
+        for (const auto& year : agenda.yearFolders) {
+            for (const DocumentTableDef* doc : kDocumentTables) {
+                const auto file = year / (std::string(doc->table) + ".DAT");
+                Source source;
+                source.db = OpenSqlite(file, false, false);
+                std::string sql = "SELECT " + QuoteIdentifier(doc->firmKey) + ", " +
+                                  QuoteIdentifier(doc->due) + ", " + QuoteIdentifier(doc->remaining) + ", " +
+                                  QuoteIdentifier(doc->doklad) + " FROM " + QuoteIdentifier(doc->table) +
+                                  " WHERE " + QuoteIdentifier(doc->firmKey) + " = ?1 ORDER BY ";
+                for (const auto& field : SplitIndexExpression(doc->indexFirmKey)) {
+                    sql += QuoteIdentifier(field) + ", ";
+                }
+                sql += "rowid";
+                source.statement = PrepareSqlite(source.db.get(), sql, file, true);
+                m_sources.push_back(std::move(source));
+            }
+        }
+    }
+
+    double Time(int lookups, Sink& sink)
+    {
+        const double start = Now();
+        for (int i = 0; i < lookups; ++i) {
+            const int firm = m_firms[(static_cast<std::size_t>(i) * 7919) % m_firms.size()];
+            for (auto& source : m_sources) {
+                sqlite3_stmt* s = source.statement.get();
+                sqlite3_reset(s);
+                sqlite3_bind_int64(s, 1, firm);
+                while (sqlite3_step(s) == SQLITE_ROW) {
+                    sink.sum += static_cast<double>(sqlite3_column_int64(s, 0) != firm);
+                    sink.sum += sqlite3_column_double(s, 1) + sqlite3_column_double(s, 2);
+                    sink.bytes += static_cast<std::size_t>(sqlite3_column_bytes(s, 3));
+                }
+            }
+        }
+        return Seconds(start) / lookups;
+    }
+
+private:
+    struct Source
+    {
+        SqliteDb db;
+        SqliteStatement statement;
+    };
+    std::vector<int> m_firms;
+    std::vector<Source> m_sources;
+};
+
 int Run()
 {
     const char* cacheVariable = std::getenv("SOLVENDA_BENCH_CACHE");
@@ -276,7 +334,6 @@ int Run()
         cacheVariable != nullptr ? cacheVariable : fs::temp_directory_path() / "solvenda-bench";
     fs::create_directories(cache);
     const Agenda large = LoadOrCreateAgenda(cache, "tbftable-1000000", 1000000);
-    const Agenda small = LoadOrCreateAgenda(cache, "tbftable-10000", 10000);
 
     Sink sink;
     TimeAllTables(large, WalkBySql, sink); // brings the files into the page cache
@@ -288,27 +345,27 @@ int Run()
     }
 
     constexpr int kLookups = 2000;
-    FirmLookups smallLookups(small);
-    FirmLookups largeLookups(large);
-    smallLookups.Time(kLookups, sink);
-    largeLookups.Time(kLookups, sink);
-    double smallLookup = 1e30;
-    double largeLookup = 1e30;
+    FirmLookups engineLookups(large);
+    SqlFirmLookups sqlLookups(large);
+    engineLookups.Time(kLookups, sink);
+    sqlLookups.Time(kLookups, sink);
+    double engineLookup = 1e30;
+    double sqlLookup = 1e30;
     for (int round = 0; round < 3; ++round) {
-        smallLookup = std::min(smallLookup, smallLookups.Time(kLookups, sink));
-        largeLookup = std::min(largeLookup, largeLookups.Time(kLookups, sink));
+        engineLookup = std::min(engineLookup, engineLookups.Time(kLookups, sink));
+        sqlLookup = std::min(sqlLookup, sqlLookups.Time(kLookups, sink));
     }
 
     std::fprintf(stderr,
-                 "(checksum %.0f %zu; walk %.3f s, sql %.3f s; lookup %.1f us vs %.1f us)\n",
+                 "(checksum %.0f %zu; walk %.3f s, sql %.3f s; lookup %.1f us, by sql %.1f us)\n",
                  sink.sum,
                  sink.bytes,
                  engine,
                  sql,
-                 largeLookup * 1e6,
-                 smallLookup * 1e6);
+                 engineLookup * 1e6,
+                 sqlLookup * 1e6);
     std::printf("tbftable_scan_ratio: %.2f\n", engine / sql);
-    std::printf("tbftable_seek_size_ratio: %.2f\n", largeLookup / smallLookup);
+    std::printf("tbftable_seek_ratio: %.2f\n", engineLookup / sqlLookup);
     return 0;
 }
 

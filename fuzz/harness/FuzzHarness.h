@@ -31,6 +31,12 @@ int FuzzHostValue(const std::uint8_t* data, std::size_t size);
 int FuzzHostTable(const std::uint8_t* data, std::size_t size);
 // An export template (a whole .xlsx, or its workbook and sheet parts) filled from report-like data.
 int FuzzWorkbookTemplate(const std::uint8_t* data, std::size_t size);
+// The reminder attachment template (sections and [TableDef]), loaded, its summation turned into
+// text and its tags filled.
+int FuzzAttachmentTemplate(const std::uint8_t* data, std::size_t size);
+// The agenda's e-mail settings file (qrplsv_s.tld), read, written and read again, and the encoded
+// password form.
+int FuzzEmailSettings(const std::uint8_t* data, std::size_t size);
 
 // The host's build date of data.ini and the code-list texts of the settings file, as the desktop
 // program reads them.

@@ -70,5 +70,7 @@ std::unique_ptr<CliCommand> MakeDemoCommand();
 std::unique_ptr<CliCommand> MakeReportCommand();
 std::unique_ptr<CliCommand> MakeAnalyzeCommand();
 std::unique_ptr<CliCommand> MakeFirmsCommand();
+std::unique_ptr<CliCommand> MakeRemindCommand();
+std::unique_ptr<CliCommand> MakeSettingsCommand();
 
 } // namespace solvenda

@@ -10,6 +10,8 @@ std::vector<std::unique_ptr<CliCommand>> MakeCliCommands()
     commands.push_back(MakeReportCommand());
     commands.push_back(MakeAnalyzeCommand());
     commands.push_back(MakeFirmsCommand());
+    commands.push_back(MakeRemindCommand());
+    commands.push_back(MakeSettingsCommand());
     return commands;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/DatasetOutput.h"
+#include "cli/ReportOrder.h"
 #include "engine/ReportFirem.h"
 #include "platform/Encoding.h"
 #include "workbook/ExcelExporter.h"
@@ -20,22 +21,6 @@
 namespace solvenda {
 
 namespace {
-
-// The report window's sort direction: descending for the amounts and delays, else ascending.
-SortOrder FirmSortOrder(std::string_view field)
-{
-    const std::string upper = UpperCaseCz(field);
-    return upper == "NEJDNUPOSPL" || upper == "PRUMERDNUPOSPL" || upper == "ZBYVAUHRPOSPL"
-               ? SortOrder::Descending
-               : SortOrder::Ascending;
-}
-
-SortOrder DocumentSortOrder(std::string_view field)
-{
-    const std::string upper = UpperCaseCz(field);
-    return upper == "DNUPOSPL" || upper == "ZBYVAUHR" || upper == "CENACELKEM" ? SortOrder::Descending
-                                                                               : SortOrder::Ascending;
-}
 
 // Rows in the order the builder appended them, every row visible.
 void ShowAppendOrder(MemTable& table)

@@ -134,8 +134,13 @@ void TerminalUserInterface::Draw()
         const int span = m_maximum - m_minimum;
         const int done = std::clamp(m_position - m_minimum, 0, span);
         const int filled = static_cast<int>(static_cast<long long>(done) * kBarWidth / span);
-        line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
-               std::to_string(static_cast<long long>(done) * 100 / span) + "% ";
+        // Appended piece by piece: GCC 12 warns (-Wrestrict) about operator+ chains in release builds.
+        line += '[';
+        line.append(static_cast<size_t>(filled), '#');
+        line.append(static_cast<size_t>(kBarWidth - filled), '.');
+        line += "] ";
+        line += std::to_string(static_cast<long long>(done) * 100 / span);
+        line += "% ";
     }
     line += !m_status.empty() ? m_status : m_busy ? m_busyText : std::string();
     if (line.empty()) {

@@ -175,12 +175,15 @@ bool AnyKeyInCodeList(std::string_view keys, std::string_view list)
         return true;
     }
     const std::string upperKeys = UpperCaseCz(keys);
-    const std::string upperList = ";" + UpperCaseCz(list);
+    const std::string upperList = UpperCaseCz(list);
     std::string_view rest = upperKeys;
     for (size_t separator = rest.find(';'); separator != std::string_view::npos; separator = rest.find(';')) {
-        const std::string piece = ";" + std::string(rest.substr(0, separator)) + ";";
-        if (upperList.find(piece) != std::string::npos) {
-            return true;
+        // The piece with its ";" stands in the list after a ";" or at its start.
+        const std::string_view piece = rest.substr(0, separator + 1);
+        for (size_t at = upperList.find(piece); at != std::string::npos; at = upperList.find(piece, at + 1)) {
+            if (at == 0 || upperList[at - 1] == ';') {
+                return true;
+            }
         }
         rest.remove_prefix(separator + 1);
     }

@@ -148,10 +148,12 @@ int TSeznamFirem::SaveCache(const MemTable& firms, DateSerial stamp) const
 {
     try {
         // The header goes last: a new snapshot under an older stamp is only read again in part.
-        if (firms.SaveToFile(CachePath(CacheFileName()))) {
-            return -1;
-        }
-        WriteFileAtomic(CachePath(CacheHeaderFileName()), FormatFirmCacheHeader(CacheVersion(), stamp));
+        // A cache may be lost in a crash, so neither file waits for the disk; a snapshot that a
+        // crash left empty or damaged fails its checksum, and the next load reads everything.
+        WriteFileAtomic(CachePath(CacheFileName()), firms.SaveToBytes(), Durability::Unsynced);
+        WriteFileAtomic(CachePath(CacheHeaderFileName()),
+                        FormatFirmCacheHeader(CacheVersion(), stamp),
+                        Durability::Unsynced);
         return 0;
     } catch (const std::exception&) {
         return -1;

@@ -142,8 +142,9 @@ int KeepOwnership(int fd, const struct stat& old)
 
 } // namespace
 
-void WriteFileAtomic(const fs::path& given, std::string_view bytes)
+void WriteFileAtomic(const fs::path& given, std::string_view bytes, Durability durability)
 {
+    const bool synced = durability == Durability::Synced;
     // Through a symbolic link the file it points to is replaced, not the link.
     fs::path path = given;
     struct stat link
@@ -204,7 +205,7 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
             fail(errno);
         }
     }
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!WriteAll(fd, bytes) || (synced && ::fsync(fd) != 0)) {
         fail(errno);
     }
     if (unnamed) {
@@ -226,6 +227,9 @@ void WriteFileAtomic(const fs::path& given, std::string_view bytes)
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         fail(errno);
+    }
+    if (!synced) {
+        return;
     }
     // The rename itself reaches the disk only with the folder; a failure here leaves the new file
     // in place, so it is not reported.

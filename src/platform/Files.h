@@ -11,11 +11,23 @@ namespace solvenda {
 // The bytes of a file; nullopt when it does not exist or cannot be read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
+// Whether a rewrite waits until the new content and the rename are on the disk.
+enum class Durability
+{
+    Synced,
+    // For caches, which may be lost in a crash: the rename still replaces the file whole for every
+    // reader, but after a crash the file may be the old one, or new and empty or damaged, so its
+    // reader must check what it reads.
+    Unsynced,
+};
+
 // Writes a temporary file in the same folder, flushes it to disk and renames it over the target,
 // so a crash leaves either the old file or the new one. Throws PlatformError on failure; the old
 // file then stays as it was and no temporary file is left behind. A replaced file keeps its
 // permissions; through a symbolic link the file it points to is replaced.
-void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+void WriteFileAtomic(const std::filesystem::path& path,
+                     std::string_view bytes,
+                     Durability durability = Durability::Synced);
 
 // Serialises the program's writers of one shared file (an INI file, a list file), across processes
 // and machines: between reading the file's current content and renaming the new one over it, no

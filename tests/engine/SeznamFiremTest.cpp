@@ -1,6 +1,7 @@
 #include "engine/SeznamFirem.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -234,6 +235,27 @@ TEST_F(SeznamFiremTest, RefreshUpdatesAndAddsButNeverRemoves)
     ASSERT_EQ(Load(false, reloaded), 0);
     EXPECT_EQ(reloaded.RecordCount(), 3);
     EXPECT_FALSE(NameOf(reloaded, 2));
+}
+
+// The refresh scans the address book in stored order but applies what changed newest first, as a
+// walk of the stamp index from its end would: new firms are appended in that order.
+TEST_F(SeznamFiremTest, RefreshAppliesChangesNewestFirst)
+{
+    AddFirms({{1, "Alfa", At(2025, 1, 1)}});
+    MemTable firms;
+    ASSERT_EQ(Load(true, firms), 0);
+    AddFirms({{10, "Deset", At(2025, 3, 14, 9)},
+              {11, "Jedenáct", At(2025, 3, 14, 11)},
+              {12, "Dvanáct", At(2025, 3, 14, 10)},
+              {13, "Třináct", At(2025, 3, 14, 11)}});
+
+    MemTable refreshed;
+    ASSERT_EQ(Load(true, refreshed), 0);
+    std::vector<std::int64_t> order;
+    for (refreshed.First(); !refreshed.Eof(); refreshed.Next()) {
+        order.push_back(refreshed.FieldByName("Cislo").AsInteger());
+    }
+    EXPECT_EQ(order, (std::vector<std::int64_t>{1, 13, 11, 12, 10}));
 }
 
 // A cache that cannot be used turns into a full read with the first-load prefix and is written

@@ -33,7 +33,9 @@ constexpr Target kTargets[] = {{"launch_parameters", FuzzLaunchParameters},
                                {"host_value", FuzzHostValue},
                                {"host_table", FuzzHostTable},
                                {"workbook_template", FuzzWorkbookTemplate},
-                               {"wizard_texts", FuzzWizardTexts}};
+                               {"wizard_texts", FuzzWizardTexts},
+                               {"attachment_template", FuzzAttachmentTemplate},
+                               {"email_settings", FuzzEmailSettings}};
 
 std::vector<fs::path> InputsOf(const fs::path& folder)
 {
