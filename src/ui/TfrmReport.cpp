@@ -32,9 +32,11 @@
 #include "ui/QtUserInterface.h"
 #include "ui/TfrmDiscardEmailBuilder.h"
 #include "ui/TfrmDoklady.h"
+#include "ui/TfrmExcelExporter.h"
 #include "ui/TfrmFirmy.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmRemarkBuilder.h"
+#include "workbook/ExcelExporter.h"
 
 namespace solvenda {
 
@@ -785,7 +787,15 @@ void TfrmReport::EditRemark()
 
 void TfrmReport::ExportToExcel()
 {
-    m_ui.ShowMessage(kNotAvailable, MessageIcon::Information, MessageButtons::Ok);
+    ExportReport(m_context,
+                 m_report.Kind(),
+                 m_report.ReportFirms(),
+                 m_report.ReportDocuments(),
+                 m_panDokladyFirem->isVisible(),
+                 [this](TExcelExporter& exporter) {
+                     TfrmExcelExporter dialog(exporter, m_ui, this);
+                     dialog.exec();
+                 });
 }
 
 void TfrmReport::SendReminders()

@@ -19,11 +19,13 @@
 #include "lists/DiscardEmailBuilder.h"
 #include "lists/RemarkBuilder.h"
 #include "platform/Encoding.h"
+#include "platform/Files.h"
 #include "platform/Helpers.h"
 #include "ui/GridView.h"
 #include "ui/Pictures.h"
 #include "ui/TfrmDiscardEmailBuilder.h"
 #include "ui/TfrmDoklady.h"
+#include "ui/TfrmExcelExporter.h"
 #include "ui/TfrmRemarkBuilder.h"
 #include "ui/TfrmReport.h"
 
@@ -500,11 +502,53 @@ TEST_F(ReportWindowTest, TheReminderAndExportButtonsSayWhatIsAvailable)
     morality->SendReminders();
     auto debtors = Open(ReportKind::Debtors);
     debtors->SendReminders();
-    debtors->btnExcel()->click();
-    ASSERT_EQ(driver.Messages().size(), 3u);
+    ASSERT_EQ(driver.Messages().size(), 2u);
     EXPECT_NE(driver.Messages()[0].find("pouze v režimu \"Dlužníci\""), std::string::npos);
     EXPECT_EQ(driver.Messages()[1], "Tato funkce zatím není k dispozici.");
-    EXPECT_EQ(driver.Messages()[2], "Tato funkce zatím není k dispozici.");
+}
+
+// "Do Excelu": the dialog refuses an empty name, writes the workbook, offers the accepted name and
+// check state again next time, and "Ne" to replacing the file keeps the old one.
+TEST_F(ReportWindowTest, TheExportDialogWritesTheWorkbookAndRemembersItsOptions)
+{
+    TempFolder folder;
+    const std::filesystem::path output = folder.Path() / "dlužníci.xlsx";
+    auto window = Open(ReportKind::Debtors);
+    driver.Expect(QStringLiteral("TfrmExcelExporter"), [](QWidget* widget) {
+        auto* dialog = static_cast<TfrmExcelExporter*>(widget);
+        dialog->edtExportFileName()->setText(QStringLiteral("  "));
+        dialog->btnOk()->click();
+    });
+    driver.ExpectMessage();
+    driver.Expect(QStringLiteral("TfrmExcelExporter"), [&output](QWidget* widget) {
+        auto* dialog = static_cast<TfrmExcelExporter*>(widget);
+        dialog->edtExportFileName()->setText(QString::fromStdString(output.string()));
+        dialog->chckRunAssociatedProgram()->setChecked(false);
+        dialog->btnOk()->click();
+    });
+    window->btnExcel()->click();
+    ASSERT_EQ(driver.Messages().size(), 1u);
+    EXPECT_EQ(driver.Messages()[0], "Zadejte jméno souboru.");
+    const std::optional<std::string> written = ReadWholeFile(output);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->substr(0, 2), "PK");
+
+    std::ofstream(output, std::ios::binary | std::ios::trunc) << "old";
+    bool offered = false;
+    driver.Expect(QStringLiteral("TfrmExcelExporter"), [&](QWidget* widget) {
+        auto* dialog = static_cast<TfrmExcelExporter*>(widget);
+        offered = dialog->edtExportFileName()->text().toStdString() == output.string() &&
+                  !dialog->chckRunAssociatedProgram()->isChecked();
+        dialog->btnOk()->click();
+    });
+    driver.ExpectMessage(QStringLiteral("Ne"));
+    driver.Expect(QStringLiteral("TfrmExcelExporter"),
+                  [](QWidget* widget) { static_cast<TfrmExcelExporter*>(widget)->btnClose()->click(); });
+    window->btnExcel()->click();
+    EXPECT_TRUE(offered);
+    ASSERT_EQ(driver.Messages().size(), 2u);
+    EXPECT_NE(driver.Messages()[1].find("již existuje"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(output), std::optional<std::string>("old"));
 }
 
 } // namespace

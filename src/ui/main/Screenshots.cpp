@@ -26,6 +26,7 @@
 #include "ui/TfrmDiscardEmailBuilder.h"
 #include "ui/TfrmDoklady.h"
 #include "ui/TfrmEditorPol.h"
+#include "ui/TfrmExcelExporter.h"
 #include "ui/TfrmFirmy.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmNastaveniAnalyzy.h"
@@ -33,6 +34,7 @@
 #include "ui/TfrmReport.h"
 #include "ui/TfrmSeznam1.h"
 #include "ui/TfrmWorking.h"
+#include "workbook/ExcelExporter.h"
 
 namespace {
 
@@ -251,6 +253,11 @@ void Editors(SessionContext& context, QtUserInterface& ui, const QString& out)
         "Zákazník slíbil úhradu do konce měsíce.\nPřípadně domluvit splátkový kalendář "
         "(paní Šťastná, účtárna).");
     Save(remarkEditor, out, QStringLiteral("TfrmRemarkBuilder"));
+
+    TExcelExporter exporter(nullptr, nullptr, nullptr);
+    exporter.OutputFile = "/home/ucetni/Dokumenty/Dlužníci k 31. 12..xlsx";
+    TfrmExcelExporter exportDialog(exporter, ui);
+    Save(exportDialog, out, QStringLiteral("TfrmExcelExporter"));
 }
 
 } // namespace
