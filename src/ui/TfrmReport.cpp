@@ -229,6 +229,9 @@ TfrmReport::TfrmReport(SessionContext& context, UserInterface& ui, TReportFirem&
 
 TfrmReport::~TfrmReport()
 {
+    // Hidden while the whole window still exists: QDialog's destructor would hide it otherwise, and
+    // the grids' headers would then call the footer's placement on a window half destroyed.
+    hide();
     ClosePanel();
     // The report's datasets outlive the window: they must not keep the detail link, the grids or
     // suspended notifications.
