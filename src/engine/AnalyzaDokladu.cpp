@@ -169,6 +169,20 @@ int SelectYearsToRead(SessionContext& session,
     return 0;
 }
 
+int SelectYearsToRead(SessionContext& session,
+                      UserInterface& ui,
+                      const TAnalyzaNastaveni& settings,
+                      std::vector<YearToRead>& years)
+{
+    return SelectYearsToRead(session,
+                             ui,
+                             settings.NacitatDokladyOd(),
+                             settings.NacitatDokladyDo(),
+                             settings.NacitatDokladyOdDatum(),
+                             settings.NacitatDokladyDoDatum(),
+                             years);
+}
+
 std::pair<int, std::string> ReminderLevel(DocumentRecordReader& document)
 {
     int level = 0;
@@ -405,13 +419,7 @@ int TAnalyzaDokladu::AnalyzeFirm()
 
     return RunOperation(m_ui, [&] {
         std::vector<YearToRead> years;
-        if (SelectYearsToRead(m_session,
-                              m_ui,
-                              settings.NacitatDokladyOd(),
-                              settings.NacitatDokladyDo(),
-                              settings.NacitatDokladyOdDatum(),
-                              settings.NacitatDokladyDoDatum(),
-                              years) != 0) {
+        if (SelectYearsToRead(m_session, m_ui, settings, years) != 0) {
             return -1;
         }
 

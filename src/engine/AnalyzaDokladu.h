@@ -25,6 +25,7 @@
 namespace solvenda {
 
 class SessionContext;
+class TAnalyzaNastaveni;
 class UserInterface;
 class DocumentRecordReader;
 
@@ -159,6 +160,11 @@ int SelectYearsToRead(SessionContext& session,
                       bool toActive,
                       DateSerial fromDate,
                       DateSerial toDate,
+                      std::vector<YearToRead>& years);
+// The same, with the date filter of the analysis or report settings.
+int SelectYearsToRead(SessionContext& session,
+                      UserInterface& ui,
+                      const TAnalyzaNastaveni& settings,
                       std::vector<YearToRead>& years);
 
 // The reminder level of a document (0-3: the first, second and last reminder dates, each set date

@@ -545,13 +545,7 @@ int TReportFirem::Build(ReportKind kind, ProgressSink& progress)
     const int result = RunOperation(m_ui, [&] {
         const TAnalyzaNastaveni& settings = m_session.ReportSettings();
         std::vector<YearToRead> years;
-        if (SelectYearsToRead(m_session,
-                              m_ui,
-                              settings.NacitatDokladyOd(),
-                              settings.NacitatDokladyDo(),
-                              settings.NacitatDokladyOdDatum(),
-                              settings.NacitatDokladyDoDatum(),
-                              years) != 0) {
+        if (SelectYearsToRead(m_session, m_ui, settings, years) != 0) {
             return -1;
         }
         Builder builder(*this, progress);
